@@ -1,0 +1,140 @@
+#include "link/fourscren.h"
+
+#include "link/frame.h"
+
+#include <QDebug>
+#include <QSerialPort>
+#include <QUdpSocket>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// Offset of the first name byte in a discovery answer.
+constexpr int NameOffset = 18;
+} // namespace
+
+bool DeviceEntry::sameDevice(const DeviceEntry &other) const
+{
+    return ip == other.ip && address1 == other.address1 && address2 == other.address2 &&
+           nameLast == other.nameLast && std::memcmp(name, other.name, sizeof name) == 0;
+}
+
+void drainDatagrams(QUdpSocket *socket,
+                    const std::function<void(const QByteArray &, const QHostAddress &)> &take)
+{
+    while (socket->hasPendingDatagrams()) {
+        const qint64 size = socket->pendingDatagramSize();
+        QByteArray datagram(int(std::max<qint64>(size, 1)), '\0');
+        QHostAddress sender;
+        quint16 port = 0;
+        const qint64 got = socket->readDatagram(datagram.data(), datagram.size(), &sender, &port);
+        if (got < 0)
+            break;
+        if (got == 0)
+            continue; // an empty datagram carries nothing; the next one may
+        datagram.truncate(int(got));
+        take(datagram, sender);
+    }
+}
+
+FourScren::FourScren(QObject *parent, const LinkEndpoints &endpoints)
+    : QObject(parent), m_endpoints(endpoints), m_discoverySocket(new QUdpSocket(this))
+{
+    connect(m_discoverySocket, &QUdpSocket::readyRead, this, &FourScren::ReceiveDatagram);
+}
+
+FourScren::~FourScren() = default;
+
+void FourScren::setSerialPort(QSerialPort *port)
+{
+    m_serialPort = port;
+    if (port)
+        connect(port, &QSerialPort::readyRead, this, &FourScren::ReceiveSerialData);
+}
+
+void FourScren::sendBroadcast(uchar cInterface)
+{
+    uchar buf[lv::OutFrameCapacity] = {};
+    const quint16 length = packDiscoveryFrame(buf, cInterface);
+    const QByteArray frame(reinterpret_cast<const char *>(buf), length);
+    qDebug().noquote() << "SendBroadcastBuf" << lv::hexLine(frame);
+
+    m_deviceCount = 0;
+    m_devices.fill(DeviceEntry{});
+
+    if (cInterface != 0) {
+        m_discoverySocket->writeDatagram(frame, m_endpoints.broadcastAddress,
+                                         m_endpoints.devicePort);
+    } else if (m_serialPort && m_serialPort->isOpen()) {
+        m_serialPort->write(frame);
+    }
+}
+
+void FourScren::collectFrames(const char *data, int count, const QHostAddress &sender)
+{
+    m_rxReader.collect(data, count,
+                       [this, &sender](const QByteArray &frame) { storeDevice(frame, sender); });
+}
+
+void FourScren::storeDevice(const QByteArray &frame, const QHostAddress &sender)
+{
+    const int length = int(frame.size());
+    if (length < lv::MinFrameSize)
+        return;
+    const auto *b = reinterpret_cast<const uchar *>(frame.constData());
+    if (b[4] != lv::DeviceAddress1 || b[5] != lv::DeviceAddress2)
+        return;
+    if (m_deviceCount >= MaxDevices)
+        return;
+
+    // The answer's text runs from byte 18 to the end of the body: the name, a
+    // '-', free text holding one more '-'. Header, length and checksum bytes
+    // are never part of it.
+    const int textEnd = length - 3; // one past the last body byte
+    int firstDash = -1;
+    int dashes = 0;
+    for (int k = NameOffset; k < textEnd; ++k) {
+        if (b[k] == '-') {
+            if (firstDash < 0)
+                firstDash = k;
+            ++dashes;
+        }
+    }
+    if (dashes < 2)
+        return;
+
+    DeviceEntry entry;
+    bool ok = false;
+    const quint32 ip = sender.isNull() ? 0 : sender.toIPv4Address(&ok);
+    entry.ip = ok ? ip : 0;
+    entry.address1 = b[4];
+    entry.address2 = b[5];
+    const int nameLength = std::min(firstDash - NameOffset, NameSize);
+    std::memcpy(entry.name, b + NameOffset, size_t(nameLength));
+    entry.nameLast = nameLength - 1;
+
+    for (int row = 0; row < m_deviceCount; ++row) {
+        if (m_devices[size_t(row)].sameDevice(entry))
+            return; // the same device answering again keeps its one row
+    }
+    m_devices[size_t(m_deviceCount++)] = entry;
+    emit sigend_datapack();
+}
+
+void FourScren::ReceiveDatagram()
+{
+    drainDatagrams(m_discoverySocket, [this](const QByteArray &datagram, const QHostAddress &from) {
+        collectFrames(datagram.constData(), int(datagram.size()), from);
+    });
+}
+
+void FourScren::ReceiveSerialData()
+{
+    if (!m_serialPort)
+        return;
+    const QByteArray bytes = m_serialPort->readAll();
+    if (bytes.isEmpty())
+        return;
+    collectFrames(bytes.constData(), int(bytes.size()), QHostAddress());
+    emit sendSerialData(bytes);
+}

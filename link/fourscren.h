@@ -1,0 +1,80 @@
+#pragma once
+
+#include "link/endpoints.h"
+#include "link/framereader.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <array>
+
+class QSerialPort;
+class QUdpSocket;
+
+// One discovered device.
+struct DeviceEntry {
+    quint32 ip = 0;       // sender's IPv4 address; 0 for an answer over the serial port
+    quint8 address1 = 0;  // frame byte 4 of the answer
+    quint8 address2 = 0;  // frame byte 5 of the answer
+    char name[22] = {};   // name bytes, not terminated
+    qint32 nameLast = -1; // index of the last name byte; -1 for no name
+
+    QByteArray nameBytes() const { return QByteArray(name, nameLast + 1); }
+    bool sameDevice(const DeviceEntry &other) const;
+};
+
+// The link object: device discovery over a UDP broadcast or the serial port,
+// the table of answers, and reception of serial bytes, which it republishes
+// through sendSerialData for the protocol object.
+class FourScren : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int MaxDevices = 128;
+    static constexpr int NameSize = 22;
+
+    explicit FourScren(QObject *parent = nullptr, const LinkEndpoints &endpoints = {});
+    ~FourScren() override;
+
+    // The serial port is owned by the settings window; given once.
+    void setSerialPort(QSerialPort *port);
+
+    // Sends the discovery request and empties the device table.
+    void sendBroadcast(uchar cInterface);
+
+    // Frame reader of the discovery path; checked frames go to storeDevice.
+    void collectFrames(const char *data, int count, const QHostAddress &sender);
+    // Records one discovery answer; emits sigend_datapack when a row was added.
+    void storeDevice(const QByteArray &frame, const QHostAddress &sender);
+
+    int deviceCount() const { return m_deviceCount; }
+    const DeviceEntry &device(int row) const { return m_devices[size_t(row)]; }
+
+    const LinkEndpoints &endpoints() const { return m_endpoints; }
+    void setBroadcastAddress(const QHostAddress &address) { m_endpoints.broadcastAddress = address; }
+    void setDevicePort(quint16 port) { m_endpoints.devicePort = port; }
+
+signals:
+    void sigend_datapack();
+    void sendSerialData(QByteArray data);
+
+private slots:
+    void ReceiveDatagram();
+    void ReceiveSerialData();
+
+protected:
+    LinkEndpoints m_endpoints;
+
+private:
+    QUdpSocket *m_discoverySocket = nullptr;
+    QSerialPort *m_serialPort = nullptr;
+    FrameReader m_rxReader;
+    int m_deviceCount = 0;
+    std::array<DeviceEntry, MaxDevices> m_devices{};
+};
+
+// Reads every pending datagram of `socket` and hands each one with its sender
+// to `take`. Stops at an empty or failed read.
+void drainDatagrams(QUdpSocket *socket,
+                    const std::function<void(const QByteArray &, const QHostAddress &)> &take);

@@ -1,0 +1,9 @@
+target_sources(lvlink PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/endpoints.h
+  ${CMAKE_CURRENT_LIST_DIR}/frame.h
+  ${CMAKE_CURRENT_LIST_DIR}/frame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framereader.h
+  ${CMAKE_CURRENT_LIST_DIR}/framereader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fourscren.h
+  ${CMAKE_CURRENT_LIST_DIR}/fourscren.cpp
+)

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "link/fourscren.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The protocol object: one encoder per device command, the command socket
+// that sends them and receives the device's status reports, and the reader
+// that hands checked read-all replies on as on_signals_Data.
+//
+// Every encoder takes the interface selector first (1 = network, 0 = serial),
+// builds one frame addressed with the target's address bytes, writes one debug
+// line (its description, then the frame in hex) and sends it. Values are
+// written as their low 8 bits; nothing is range-checked or acknowledged.
+class LVX4420_workdata : public FourScren
+{
+    Q_OBJECT
+
+public:
+    explicit LVX4420_workdata(QObject *parent = nullptr, const LinkEndpoints &endpoints = {});
+    ~LVX4420_workdata() override;
+
+    // Stores the port for serial output (reception comes via receiveSerialBytes).
+    void setSerialPort(QSerialPort *port);
+    // The selected device: its IPv4 text and its two address bytes.
+    void setTarget(const QString &address, uchar address1, uchar address2);
+    QString targetAddress() const { return m_targetAddress; }
+
+    // Local port the command socket is bound to (0 when the bind failed).
+    quint16 commandPort() const;
+
+    // When set, every frame an encoder builds goes to `sink` instead of the
+    // transport (dry runs of the command-line controller).
+    using FrameSink = std::function<void(uchar cInterface, const QByteArray &frame)>;
+    void setFrameSink(FrameSink sink) { m_frameSink = std::move(sink); }
+
+    // Serial bytes republished by the link object.
+    void receiveSerialBytes(const QByteArray &data);
+    // Frame reader of the status path.
+    void collectFrames(const char *data, int count);
+
+    // Encoders, one per command code.
+    void sendIpConfig(uchar cInterface, const QByteArray &addressBytes, uchar networkMode); // 0x05
+    void sendLoadDefault(uchar cInterface);                                               // 0x0B
+    void sendCustomName(uchar cInterface, const QString &name);                           // 0x0F
+    void sendOutputFormat(uchar cInterface, int formatCode);                              // 0x19
+    void sendUmdText(uchar cInterface, int window, const QString &text);                  // 0x1E
+    void sendReadAll(uchar cInterface);                                                   // 0x32
+    void sendLayoutMode(uchar cInterface, int mode);                                      // 0x33
+    void sendWindowSource(uchar cInterface, int input, int window);                       // 0x34
+    void sendUmdSwitch(uchar cInterface, int window, int state);                          // 0x36
+    void sendAudioMeterSwitch(uchar cInterface, int window, int state);                   // 0x37
+    void sendAudioSource(uchar cInterface, int source);                                   // 0x39
+    void sendUmdTextColor(uchar cInterface, int selector, int color);                     // 0x3B
+    void sendUmdBackgroundColor(uchar cInterface, int selector, int color);               // 0x3C
+    void sendFormatStatusTextColor(uchar cInterface, int selector, int color);            // 0x3D
+    void sendFormatStatusBackgroundColor(uchar cInterface, int selector, int color);      // 0x3E
+    void sendBorderColor(uchar cInterface, int state);                                    // 0x3F
+    void sendLock(uchar cInterface, int state);                                           // 0x50
+    void sendWindowAudioChannel(uchar cInterface, int window, int pair);                  // 0x52
+    void sendTimeCodeTextColor(uchar cInterface, int selector, int color);                // 0x54
+    void sendTimeCodeBackgroundColor(uchar cInterface, int selector, int color);          // 0x55
+    void sendAudioAlarmEnable(uchar cInterface, int state);                               // 0x56
+    void sendFontSize(uchar cInterface, int size);                                        // 0x57
+    void sendSaveCustom(uchar cInterface, int preset);                                    // 0x58
+    void sendLoadCustom(uchar cInterface, int preset);                                    // 0x59
+    void sendOneToOne(uchar cInterface);                                                  // 0x5A
+    void sendAllAudioMeters(uchar cInterface, int state);                                 // 0x5B
+    void sendAllUmd(uchar cInterface, int state);                                         // 0x5C
+    void sendFormatStatusEnable(uchar cInterface, int state);                             // 0x5D
+    void sendTimeCodeEnable(uchar cInterface, int state);                                 // 0x5E
+    void sendWorkMode(uchar cInterface, int mode);                                        // 0x62
+
+signals:
+    void on_signals_Data(QByteArray data);
+
+private slots:
+    void ReceiveData();
+    void sendData(uchar cInterface, QByteArray by);
+
+private:
+    // Sends the first `length` bytes of `buf` with its debug line.
+    void emitFrame(uchar cInterface, const char *debugText, const uchar *buf, quint16 length);
+    void sendValue(uchar cInterface, quint8 code, const char *debugText, int value);
+    void sendPair(uchar cInterface, quint8 code, const char *debugText, int first, int second);
+    void takeFrame(const QByteArray &frame);
+
+    QUdpSocket *m_commandSocket = nullptr;
+    QSerialPort *m_serialPort = nullptr;
+    QString m_targetAddress;
+    quint8 m_address1 = 0;
+    quint8 m_address2 = 0;
+    FrameReader m_rxReader;
+    FrameSink m_frameSink;
+};
+
+// The four octets of a dotted IPv4 text, each part read as a decimal number
+// of which the low 8 bits count; a missing or empty part gives 0.
+QByteArray dottedOctets(const QString &text);

@@ -1,0 +1,73 @@
+#pragma once
+// The device's fixed code tables.
+
+#include <QtGlobal>
+#include <array>
+
+namespace lv {
+
+// Output formats in list order: item text and the device's code.
+struct OutputFormat {
+    const char *name;
+    quint8 code;
+};
+extern const std::array<OutputFormat, 9> outputFormats;
+
+// Index in outputFormats of a device format code, or -1 when no item has it.
+int outputFormatIndex(int code);
+// Index in outputFormats of an item name ("1080p60" …), or -1.
+int outputFormatByName(const char *name);
+
+// Every layout mode code, in the order of the layout families.
+extern const std::array<quint8, 36> layoutModeCodes;
+bool isLayoutModeCode(int code);
+
+// Layout family of a mode code, as the index of the family list
+// ("WIN 1", "WIN 4", "WIN 6", "WIN 8", "WIN 9", "WIN 10", "WIN 11",
+// "WIN 12", "WIN 16"), or -1 for a code of no family.
+int layoutFamily(int code);
+// Number of windows shown by each family.
+extern const std::array<int, 9> layoutFamilyWindows;
+
+// The shared colour list (UMD, format status and time code colours).
+extern const std::array<const char *, 16> colorNames;
+int colorByName(const char *name); // index or -1
+
+// Command codes.
+enum CommandCode : quint8 {
+    CmdIpConfig = 0x05,
+    CmdLoadDefault = 0x0B,
+    CmdCustomName = 0x0F,
+    CmdOutputFormat = 0x19,
+    CmdUmdText = 0x1E,
+    CmdReadAll = 0x32,
+    CmdLayoutMode = 0x33,
+    CmdWindowSource = 0x34,
+    CmdUmdSwitch = 0x36,
+    CmdAudioMeterSwitch = 0x37,
+    CmdAudioSource = 0x39,
+    CmdUmdTextColor = 0x3B,
+    CmdUmdBackgroundColor = 0x3C,
+    CmdFormatStatusTextColor = 0x3D,
+    CmdFormatStatusBackgroundColor = 0x3E,
+    CmdBorderColor = 0x3F,
+    CmdLock = 0x50,
+    CmdWindowAudioChannel = 0x52,
+    CmdTimeCodeTextColor = 0x54,
+    CmdTimeCodeBackgroundColor = 0x55,
+    CmdAudioAlarmEnable = 0x56,
+    CmdFontSize = 0x57,
+    CmdSaveCustom = 0x58,
+    CmdLoadCustom = 0x59,
+    CmdOneToOne = 0x5A,
+    CmdAllAudioMeters = 0x5B,
+    CmdAllUmd = 0x5C,
+    CmdFormatStatusEnable = 0x5D,
+    CmdTimeCodeEnable = 0x5E,
+    CmdWorkMode = 0x62,
+};
+
+constexpr int MaxUmdTextChars = 8;
+constexpr int MaxCustomNameChars = 32;
+
+} // namespace lv
