@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 // Offset of the first name byte in a discovery answer.
 constexpr int NameOffset = 18;
 } // namespace

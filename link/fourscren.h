@@ -52,7 +52,10 @@ public:
     const DeviceEntry &device(int row) const { return m_devices[size_t(row)]; }
 
     const LinkEndpoints &endpoints() const { return m_endpoints; }
-    void setBroadcastAddress(const QHostAddress &address) { m_endpoints.broadcastAddress = address; }
+    void setBroadcastAddress(const QHostAddress &address)
+    {
+        m_endpoints.broadcastAddress = address;
+    }
     void setDevicePort(quint16 port) { m_endpoints.devicePort = port; }
 
 signals:

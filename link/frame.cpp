@@ -3,7 +3,8 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace {
+namespace
+{
 
 struct Part {
     const uchar *data;
@@ -49,7 +50,8 @@ quint16 writeFrame(uchar *buf, int capacity, uchar addr1, uchar addr2, uchar ifa
 
 } // namespace
 
-namespace lv {
+namespace lv
+{
 
 quint16 frameSum(const uchar *data, int count)
 {
@@ -81,7 +83,10 @@ QByteArray makeFrame(uchar addr1, uchar addr2, uchar iface, uchar code, const QB
     return n ? out : QByteArray();
 }
 
-QByteArray hexLine(const QByteArray &frame) { return frame.toHex(' '); }
+QByteArray hexLine(const QByteArray &frame)
+{
+    return frame.toHex(' ');
+}
 
 } // namespace lv
 

@@ -14,14 +14,15 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-namespace lv {
+namespace lv
+{
 
 constexpr quint8 FrameHeader1 = 0xA5;
 constexpr quint8 FrameHeader2 = 0x6C;
 constexpr quint8 FrameTrailer = 0xAE;
-constexpr int FrameOverhead = 20;   // a frame without body
+constexpr int FrameOverhead = 20; // a frame without body
 constexpr int MinFrameSize = 20;
-constexpr int MaxFrameSize = 1056;  // the longest frame a reader accepts
+constexpr int MaxFrameSize = 1056;    // the longest frame a reader accepts
 constexpr int OutFrameCapacity = 128; // buffer size of every outgoing command
 constexpr int CodeOffset = 16;
 constexpr int BodyOffset = 17;
@@ -65,7 +66,8 @@ quint16 packFrameUmdText(uchar *buf, uchar addr1, uchar addr2, uchar iface, ucha
 // Discovery request: address 0x81 0xFF, code 0xFF, no body.
 quint16 packDiscoveryFrame(uchar *buf, uchar iface);
 
-namespace lv {
+namespace lv
+{
 // Builds a frame of any size (up to MaxFrameSize) with the given body; used for
 // the device's own replies (simulator, tests). Returns an empty array when the
 // frame would exceed MaxFrameSize.

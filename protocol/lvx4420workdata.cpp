@@ -30,7 +30,10 @@ LVX4420_workdata::LVX4420_workdata(QObject *parent, const LinkEndpoints &endpoin
 
 LVX4420_workdata::~LVX4420_workdata() = default;
 
-void LVX4420_workdata::setSerialPort(QSerialPort *port) { m_serialPort = port; }
+void LVX4420_workdata::setSerialPort(QSerialPort *port)
+{
+    m_serialPort = port;
+}
 
 void LVX4420_workdata::setTarget(const QString &address, uchar address1, uchar address2)
 {
@@ -79,8 +82,7 @@ void LVX4420_workdata::ReceiveData()
 void LVX4420_workdata::sendData(uchar cInterface, QByteArray by)
 {
     if (cInterface != 0) {
-        m_commandSocket->writeDatagram(by, QHostAddress(m_targetAddress),
-                                       m_endpoints.devicePort);
+        m_commandSocket->writeDatagram(by, QHostAddress(m_targetAddress), m_endpoints.devicePort);
     } else if (m_serialPort && m_serialPort->isOpen()) {
         m_serialPort->write(by);
     }
@@ -110,9 +112,9 @@ void LVX4420_workdata::sendPair(uchar cInterface, quint8 code, const char *debug
                                 int second)
 {
     uchar buf[OutFrameCapacity] = {};
-    emitFrame(cInterface, debugText, buf,
-              packFrame(buf, m_address1, m_address2, cInterface, code, uchar(first),
-                        uchar(second)));
+    emitFrame(
+        cInterface, debugText, buf,
+        packFrame(buf, m_address1, m_address2, cInterface, code, uchar(first), uchar(second)));
 }
 
 void LVX4420_workdata::sendIpConfig(uchar cInterface, const QByteArray &addressBytes,
@@ -138,8 +140,7 @@ void LVX4420_workdata::sendCustomName(uchar cInterface, const QString &name)
     uchar buf[OutFrameCapacity] = {};
     emitFrame(cInterface, "修改自定义名字senbuf的数据", buf,
               packFrameBytes(buf, m_address1, m_address2, cInterface, CmdCustomName,
-                             reinterpret_cast<const uchar *>(text.constData()),
-                             int(text.size())));
+                             reinterpret_cast<const uchar *>(text.constData()), int(text.size())));
 }
 
 void LVX4420_workdata::sendOutputFormat(uchar cInterface, int formatCode)
@@ -152,8 +153,8 @@ void LVX4420_workdata::sendUmdText(uchar cInterface, int window, const QString &
     const QByteArray bytes = utf16leBytes(text, MaxUmdTextChars);
     uchar buf[OutFrameCapacity] = {};
     emitFrame(cInterface, "修改UMD字符文字senbuf的数据", buf,
-              packFrameUmdText(buf, m_address1, m_address2, cInterface, CmdUmdText,
-                               uchar(window), reinterpret_cast<const uchar *>(bytes.constData()),
+              packFrameUmdText(buf, m_address1, m_address2, cInterface, CmdUmdText, uchar(window),
+                               reinterpret_cast<const uchar *>(bytes.constData()),
                                int(bytes.size())));
 }
 
@@ -235,8 +236,8 @@ void LVX4420_workdata::sendTimeCodeTextColor(uchar cInterface, int selector, int
 
 void LVX4420_workdata::sendTimeCodeBackgroundColor(uchar cInterface, int selector, int color)
 {
-    sendPair(cInterface, CmdTimeCodeBackgroundColor, "修改OSD源状态背景颜色senbuf的数据",
-             selector, color);
+    sendPair(cInterface, CmdTimeCodeBackgroundColor, "修改OSD源状态背景颜色senbuf的数据", selector,
+             color);
 }
 
 void LVX4420_workdata::sendAudioAlarmEnable(uchar cInterface, int state)

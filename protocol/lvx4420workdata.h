@@ -42,35 +42,35 @@ public:
 
     // Encoders, one per command code.
     void sendIpConfig(uchar cInterface, const QByteArray &addressBytes, uchar networkMode); // 0x05
-    void sendLoadDefault(uchar cInterface);                                               // 0x0B
-    void sendCustomName(uchar cInterface, const QString &name);                           // 0x0F
-    void sendOutputFormat(uchar cInterface, int formatCode);                              // 0x19
-    void sendUmdText(uchar cInterface, int window, const QString &text);                  // 0x1E
-    void sendReadAll(uchar cInterface);                                                   // 0x32
-    void sendLayoutMode(uchar cInterface, int mode);                                      // 0x33
-    void sendWindowSource(uchar cInterface, int input, int window);                       // 0x34
-    void sendUmdSwitch(uchar cInterface, int window, int state);                          // 0x36
-    void sendAudioMeterSwitch(uchar cInterface, int window, int state);                   // 0x37
-    void sendAudioSource(uchar cInterface, int source);                                   // 0x39
-    void sendUmdTextColor(uchar cInterface, int selector, int color);                     // 0x3B
-    void sendUmdBackgroundColor(uchar cInterface, int selector, int color);               // 0x3C
-    void sendFormatStatusTextColor(uchar cInterface, int selector, int color);            // 0x3D
-    void sendFormatStatusBackgroundColor(uchar cInterface, int selector, int color);      // 0x3E
-    void sendBorderColor(uchar cInterface, int state);                                    // 0x3F
-    void sendLock(uchar cInterface, int state);                                           // 0x50
-    void sendWindowAudioChannel(uchar cInterface, int window, int pair);                  // 0x52
-    void sendTimeCodeTextColor(uchar cInterface, int selector, int color);                // 0x54
-    void sendTimeCodeBackgroundColor(uchar cInterface, int selector, int color);          // 0x55
-    void sendAudioAlarmEnable(uchar cInterface, int state);                               // 0x56
-    void sendFontSize(uchar cInterface, int size);                                        // 0x57
-    void sendSaveCustom(uchar cInterface, int preset);                                    // 0x58
-    void sendLoadCustom(uchar cInterface, int preset);                                    // 0x59
-    void sendOneToOne(uchar cInterface);                                                  // 0x5A
-    void sendAllAudioMeters(uchar cInterface, int state);                                 // 0x5B
-    void sendAllUmd(uchar cInterface, int state);                                         // 0x5C
-    void sendFormatStatusEnable(uchar cInterface, int state);                             // 0x5D
-    void sendTimeCodeEnable(uchar cInterface, int state);                                 // 0x5E
-    void sendWorkMode(uchar cInterface, int mode);                                        // 0x62
+    void sendLoadDefault(uchar cInterface);                                                 // 0x0B
+    void sendCustomName(uchar cInterface, const QString &name);                             // 0x0F
+    void sendOutputFormat(uchar cInterface, int formatCode);                                // 0x19
+    void sendUmdText(uchar cInterface, int window, const QString &text);                    // 0x1E
+    void sendReadAll(uchar cInterface);                                                     // 0x32
+    void sendLayoutMode(uchar cInterface, int mode);                                        // 0x33
+    void sendWindowSource(uchar cInterface, int input, int window);                         // 0x34
+    void sendUmdSwitch(uchar cInterface, int window, int state);                            // 0x36
+    void sendAudioMeterSwitch(uchar cInterface, int window, int state);                     // 0x37
+    void sendAudioSource(uchar cInterface, int source);                                     // 0x39
+    void sendUmdTextColor(uchar cInterface, int selector, int color);                       // 0x3B
+    void sendUmdBackgroundColor(uchar cInterface, int selector, int color);                 // 0x3C
+    void sendFormatStatusTextColor(uchar cInterface, int selector, int color);              // 0x3D
+    void sendFormatStatusBackgroundColor(uchar cInterface, int selector, int color);        // 0x3E
+    void sendBorderColor(uchar cInterface, int state);                                      // 0x3F
+    void sendLock(uchar cInterface, int state);                                             // 0x50
+    void sendWindowAudioChannel(uchar cInterface, int window, int pair);                    // 0x52
+    void sendTimeCodeTextColor(uchar cInterface, int selector, int color);                  // 0x54
+    void sendTimeCodeBackgroundColor(uchar cInterface, int selector, int color);            // 0x55
+    void sendAudioAlarmEnable(uchar cInterface, int state);                                 // 0x56
+    void sendFontSize(uchar cInterface, int size);                                          // 0x57
+    void sendSaveCustom(uchar cInterface, int preset);                                      // 0x58
+    void sendLoadCustom(uchar cInterface, int preset);                                      // 0x59
+    void sendOneToOne(uchar cInterface);                                                    // 0x5A
+    void sendAllAudioMeters(uchar cInterface, int state);                                   // 0x5B
+    void sendAllUmd(uchar cInterface, int state);                                           // 0x5C
+    void sendFormatStatusEnable(uchar cInterface, int state);                               // 0x5D
+    void sendTimeCodeEnable(uchar cInterface, int state);                                   // 0x5E
+    void sendWorkMode(uchar cInterface, int mode);                                          // 0x62
 
 signals:
     void on_signals_Data(QByteArray data);

@@ -55,9 +55,8 @@ bool StatusPayload::operator==(const StatusPayload &o) const
            audioSource == o.audioSource && allAudioMeters == o.allAudioMeters &&
            allUmd == o.allUmd && formatStatus == o.formatStatus && timeCode == o.timeCode &&
            audioAlarm == o.audioAlarm && border == o.border && locked == o.locked &&
-           dhcp == o.dhcp && switcherMode == o.switcherMode &&
-           switcherSource == o.switcherSource && windows == o.windows &&
-           deviceName == o.deviceName;
+           dhcp == o.dhcp && switcherMode == o.switcherMode && switcherSource == o.switcherSource &&
+           windows == o.windows && deviceName == o.deviceName;
 }
 
 std::optional<StatusPayload> StatusPayload::fromFrame(const QByteArray &frame)
@@ -122,10 +121,11 @@ QByteArray StatusPayload::toPayload() const
     p[LayoutModeOffset] = layoutModeCode;
     p[OutputFormatOffset] = outputFormatCode & 0x0F;
     p[AudioOffset] = quint8((audioSource & 0x1F) | (allAudioMeters ? 0x80 : 0));
-    p[ControlFlagsOffset] = quint8((allUmd ? AllUmdFlag : 0) | (formatStatus ? FormatStatusFlag : 0) |
-                                   (timeCode ? TimeCodeFlag : 0) | (audioAlarm ? AudioAlarmFlag : 0) |
-                                   (border ? BorderFlag : 0) | (locked ? LockedFlag : 0) |
-                                   (dhcp ? DhcpFlag : 0) | (switcherMode ? SwitcherModeFlag : 0));
+    p[ControlFlagsOffset] =
+        quint8((allUmd ? AllUmdFlag : 0) | (formatStatus ? FormatStatusFlag : 0) |
+               (timeCode ? TimeCodeFlag : 0) | (audioAlarm ? AudioAlarmFlag : 0) |
+               (border ? BorderFlag : 0) | (locked ? LockedFlag : 0) | (dhcp ? DhcpFlag : 0) |
+               (switcherMode ? SwitcherModeFlag : 0));
     for (int n = 0; n < 16; ++n) {
         const WindowStatus &w = windows[size_t(n)];
         p[WindowSourceOffset + n] = w.source;

@@ -4,7 +4,8 @@
 #include <QtGlobal>
 #include <array>
 
-namespace lv {
+namespace lv
+{
 
 // Output formats in list order: item text and the device's code.
 struct OutputFormat {

@@ -1,0 +1,216 @@
+// Discovery: the request, the reading of answers into the device table, and
+// both transports (UDP on 127.0.0.1, a pseudo-terminal as serial port).
+
+#include "link/fourscren.h"
+#include "link/frame.h"
+#include "support/pty.h"
+
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QUdpSocket>
+#include <QtTest>
+
+namespace
+{
+
+// A discovery answer: body byte 17, then the text from byte 18 on.
+QByteArray answer(const QByteArray &text, quint8 a1 = 0xA1, quint8 a2 = 0xFF)
+{
+    return lv::makeFrame(a1, a2, 1, 0xFF, QByteArray(1, '\0') + text);
+}
+
+LinkEndpoints loopback(quint16 devicePort)
+{
+    LinkEndpoints ep;
+    ep.broadcastAddress = QHostAddress::LocalHost;
+    ep.devicePort = devicePort;
+    ep.localPort = 0;
+    return ep;
+}
+
+} // namespace
+
+class TstDiscovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answers_data();
+    void answers();
+    void sameDeviceTwiceKeepsOneRow();
+    void tableHoldsAtMost128();
+    void requestEmptiesTable();
+    void overUdp();
+    void overPty();
+    void emptyDatagramDoesNotStopReading();
+};
+
+void TstDiscovery::answers_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QByteArray>("name");
+
+    QTest::newRow("name ABC") << answer("ABC-x-y") << true << QByteArray("ABC");
+    QTest::newRow("empty name") << answer("-x-y") << true << QByteArray();
+    QTest::newRow("one dash only") << answer("ABC-xy") << false << QByteArray();
+    QTest::newRow("no dash") << answer("ABC") << false << QByteArray();
+    QTest::newRow("wrong address") << answer("ABC-x-y", 0x81, 0xFF) << false << QByteArray();
+    QTest::newRow("wrong second address") << answer("ABC-x-y", 0xA1, 0x00) << false << QByteArray();
+    QTest::newRow("name cut to 22 bytes")
+        << answer(QByteArray(30, 'N') + "-a-b") << true << QByteArray(22, 'N');
+    QTest::newRow("dash in body byte 17 is not text")
+        << lv::makeFrame(0xA1, 0xFF, 1, 0xFF, QByteArray("-QUAD-x")) << false << QByteArray();
+
+    // Frame length 45 (0x2D): the length byte is not part of the text.
+    const QByteArray name45 = "QUAD SPLIT";
+    const QByteArray text45 = name45 + "-" + QByteArray(45 - 20 - 1 - 11 - 1, 'v') + "-";
+    QTest::newRow("length 45") << answer(text45) << true << name45;
+
+    // A checksum byte 0x2D is not part of the text either: vary the last
+    // text byte until the checksum's low byte is '-'.
+    for (int k = 0; k < 256; ++k) {
+        const QByteArray f = answer(QByteArray("CAM") + "-1-" + char(k));
+        if (f.at(f.size() - 3) == '-') {
+            QTest::newRow("checksum holds a dash") << f << true << QByteArray("CAM");
+            break;
+        }
+    }
+}
+
+void TstDiscovery::answers()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, stored);
+    QFETCH(QByteArray, name);
+
+    FourScren link(nullptr, loopback(9));
+    QSignalSpy spy(&link, &FourScren::sigend_datapack);
+    link.storeDevice(frame, QHostAddress("192.168.7.9"));
+    QCOMPARE(link.deviceCount(), stored ? 1 : 0);
+    QCOMPARE(spy.count(), stored ? 1 : 0);
+    if (stored) {
+        const DeviceEntry &e = link.device(0);
+        QCOMPARE(e.nameBytes(), name);
+        QCOMPARE(e.nameLast, int(name.size()) - 1);
+        QCOMPARE(e.ip, QHostAddress("192.168.7.9").toIPv4Address());
+        QCOMPARE(int(e.address1), 0xA1);
+        QCOMPARE(int(e.address2), 0xFF);
+    }
+}
+
+void TstDiscovery::sameDeviceTwiceKeepsOneRow()
+{
+    FourScren link(nullptr, loopback(9));
+    QSignalSpy spy(&link, &FourScren::sigend_datapack);
+    link.storeDevice(answer("ONE-a-b"), QHostAddress("10.0.0.1"));
+    link.storeDevice(answer("ONE-c-d"), QHostAddress("10.0.0.1")); // same device
+    link.storeDevice(answer("TWO-a-b"), QHostAddress("10.0.0.1")); // other name
+    link.storeDevice(answer("ONE-a-b"), QHostAddress("10.0.0.2")); // other address
+    QCOMPARE(link.deviceCount(), 3);
+    QCOMPARE(spy.count(), 3);
+    QCOMPARE(link.device(1).nameBytes(), QByteArray("TWO"));
+    QCOMPARE(link.device(2).ip, QHostAddress("10.0.0.2").toIPv4Address());
+}
+
+void TstDiscovery::tableHoldsAtMost128()
+{
+    FourScren link(nullptr, loopback(9));
+    for (int i = 0; i < 200; ++i)
+        link.storeDevice(answer("D" + QByteArray::number(i) + "-a-b"),
+                         QHostAddress(quint32(i + 1)));
+    QCOMPARE(link.deviceCount(), FourScren::MaxDevices);
+    QCOMPARE(link.device(127).nameBytes(), QByteArray("D127"));
+}
+
+void TstDiscovery::requestEmptiesTable()
+{
+    FourScren link(nullptr, loopback(9));
+    link.storeDevice(answer("ONE-a-b"), QHostAddress("10.0.0.1"));
+    QSignalSpy spy(&link, &FourScren::sigend_datapack);
+    link.sendBroadcast(0); // serial port not set: nothing is sent anywhere
+    QCOMPARE(link.deviceCount(), 0);
+    QCOMPARE(link.device(0).nameLast, -1);
+    QCOMPARE(spy.count(), 0);
+}
+
+void TstDiscovery::overUdp()
+{
+    QUdpSocket device;
+    QVERIFY(device.bind(QHostAddress::LocalHost, 0));
+    FourScren link(nullptr, loopback(device.localPort()));
+    QSignalSpy stored(&link, &FourScren::sigend_datapack);
+
+    link.sendBroadcast(1);
+    QTRY_VERIFY(device.hasPendingDatagrams());
+    QByteArray request(int(device.pendingDatagramSize()), '\0');
+    QHostAddress from;
+    quint16 port = 0;
+    device.readDatagram(request.data(), request.size(), &from, &port);
+    QCOMPARE(request, QByteArray::fromHex("a56c140081ff01000000000000000000ffa503ae"));
+
+    // Two devices answer; the first answer comes in two datagrams.
+    const QByteArray first = answer("QUAD SPLIT-lv4420-1");
+    device.writeDatagram(first.left(9), from, port);
+    device.writeDatagram(first.mid(9), from, port);
+    device.writeDatagram(answer("STUDIO B-x-y"), from, port);
+    QTRY_COMPARE(stored.count(), 2);
+    QCOMPARE(link.deviceCount(), 2);
+    QCOMPARE(link.device(0).nameBytes(), QByteArray("QUAD SPLIT"));
+    QCOMPARE(QHostAddress(link.device(0).ip).toString(), QString("127.0.0.1"));
+    QCOMPARE(link.device(1).nameBytes(), QByteArray("STUDIO B"));
+}
+
+void TstDiscovery::overPty()
+{
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    QSerialPort port(pty.slavePath());
+    QVERIFY(port.open(QIODevice::ReadWrite));
+    FourScren link(nullptr, loopback(9));
+    link.setSerialPort(&port);
+    QSignalSpy stored(&link, &FourScren::sigend_datapack);
+    QSignalSpy raw(&link, &FourScren::sendSerialData);
+
+    link.sendBroadcast(0);
+    QByteArray request;
+    QTRY_COMPARE((request += pty.readAvailable()).size(), 20);
+    QCOMPARE(request, QByteArray::fromHex("a56c140081ff00000000000000000000ffa403ae"));
+
+    // Garbage, then an answer in two pieces; any checked A1 FF frame with two
+    // dashes counts, whatever its code.
+    const QByteArray reply = lv::makeFrame(0xA1, 0xFF, 0, 0x32, QByteArray("\0SERIAL-a-b", 11));
+    QVERIFY(pty.write(QByteArray("\x00\xA5\x13", 3) + reply.left(12)));
+    QTRY_VERIFY(raw.count() >= 1);
+    QVERIFY(pty.write(reply.mid(12)));
+    QTRY_COMPARE(stored.count(), 1);
+    QCOMPARE(link.device(0).nameBytes(), QByteArray("SERIAL"));
+    QCOMPARE(link.device(0).ip, quint32(0));
+    QByteArray republished;
+    for (const QList<QVariant> &args : raw)
+        republished += args.at(0).toByteArray();
+    QTRY_COMPARE(republished.size(), 3 + reply.size());
+}
+
+void TstDiscovery::emptyDatagramDoesNotStopReading()
+{
+    QUdpSocket device;
+    QVERIFY(device.bind(QHostAddress::LocalHost, 0));
+    FourScren link(nullptr, loopback(device.localPort()));
+    QSignalSpy stored(&link, &FourScren::sigend_datapack);
+    link.sendBroadcast(1);
+    QTRY_VERIFY(device.hasPendingDatagrams());
+    QHostAddress from;
+    quint16 port = 0;
+    QByteArray request(64, '\0');
+    device.readDatagram(request.data(), request.size(), &from, &port);
+
+    device.writeDatagram(QByteArray(), from, port);
+    device.writeDatagram(QByteArray(65507, '\x6C'), from, port);
+    device.writeDatagram(answer("AFTER-a-b"), from, port);
+    QTRY_COMPARE(stored.count(), 1);
+    QCOMPARE(link.device(0).nameBytes(), QByteArray("AFTER"));
+}
+
+QTEST_GUILESS_MAIN(TstDiscovery)
+#include "tst_discovery.moc"
