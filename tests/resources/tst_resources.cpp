@@ -196,7 +196,7 @@ private slots:
     void bundleHoldsExactlyTheListedFiles();
     void onAndOffBitmapsDiffer_data();
     void onAndOffBitmapsDiffer();
-    void singleWindowVariantsAreDistinct();
+    void familyVariantsAreDistinct();
 
     void chineseTranslates_data();
     void chineseTranslates();
@@ -274,20 +274,23 @@ void TestResources::onAndOffBitmapsDiffer()
              qPrintable(QStringLiteral("%1 vs %2").arg(greenness(onImg)).arg(greenness(offImg))));
 }
 
-// The sixteen single-window buttons each show their own window number, so no two
-// of their pictures may be equal (compared on a common size).
-void TestResources::singleWindowVariantsAreDistinct()
+// Within a family every button shows its own arrangement (or, for the single
+// window, its own window number), so no two of its pictures may be equal, compared
+// on the area they share.
+void TestResources::familyVariantsAreDistinct()
 {
-    QVector<QImage> seen;
-    for (const ModeSize &m : modeSizes) {
-        if (m.mode != 1)
-            continue;
-        const QImage img = QImage(modePath(m, "off")).copy(0, 0, 70, 42);
-        for (const QImage &other : qAsConst(seen))
-            QVERIFY2(img != other, qPrintable(modePath(m, "off")));
-        seen.append(img);
+    for (const ModeSize &a : modeSizes) {
+        for (const ModeSize &b : modeSizes) {
+            if (a.mode != b.mode || a.nn >= b.nn)
+                continue;
+            const QRect common(0, 0, qMin(a.width, b.width), qMin(a.height, b.height));
+            const QImage ia = QImage(modePath(a, "off")).copy(common);
+            const QImage ib = QImage(modePath(b, "off")).copy(common);
+            QVERIFY(!ia.isNull() && !ib.isNull());
+            QVERIFY2(ia != ib,
+                     qPrintable(modePath(a, "off") + QStringLiteral(" = ") + modePath(b, "off")));
+        }
     }
-    QCOMPARE(seen.size(), 16);
 }
 
 void TestResources::chineseTranslates_data()
