@@ -203,6 +203,7 @@ private slots:
     void chineseLeavesUnlistedTextsAlone();
     void chineseSourceHoldsExactlyTheMessages();
     void englishChangesNothing();
+    void oneTranslatorSwitchesLanguage();
 };
 
 void TestResources::pictureLoadsWithItsSize_data()
@@ -397,6 +398,26 @@ void TestResources::englishChangesNothing()
                  m.source);
     }
     QCoreApplication::removeTranslator(&tr);
+}
+
+// The application keeps one translator and reloads it on a language switch. Qt
+// reports false when installing the empty English catalogue but keeps the
+// translator installed, so a later reload with Chinese takes effect.
+void TestResources::oneTranslatorSwitchesLanguage()
+{
+    QTranslator tr;
+    QVERIFY(tr.load(englishPath));
+    QCoreApplication::installTranslator(&tr);
+    const auto window = [] { return QCoreApplication::translate("LVX_Widget", "Window_05"); };
+    QCOMPARE(window(), QStringLiteral("Window_05"));
+    QVERIFY(tr.load(chinesePath));
+    QCOMPARE(window(), QStringLiteral("窗口5"));
+    QVERIFY(tr.load(englishPath));
+    QCOMPARE(window(), QStringLiteral("Window_05"));
+    QVERIFY(tr.load(chinesePath));
+    QCOMPARE(QCoreApplication::translate("LVX_Widget", "LV4420"), QStringLiteral("LV4420"));
+    QCoreApplication::removeTranslator(&tr);
+    QCOMPARE(window(), QStringLiteral("Window_05"));
 }
 
 QTEST_GUILESS_MAIN(TestResources)
