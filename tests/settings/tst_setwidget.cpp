@@ -1,9 +1,5 @@
-#include "settings/setwidget.h"
-
-#if __has_include("resources/resources.h")
 #include "resources/resources.h"
-#define LV_HAVE_RESOURCES 1
-#endif
+#include "settings/setwidget.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -286,15 +282,15 @@ void TestSetWidget::startState()
 
 void TestSetWidget::chineseTexts()
 {
-#ifndef LV_HAVE_RESOURCES
-    QSKIP("the translation catalogues are not part of this build");
-#else
     lvInitResources();
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/images/translate/lang_Chinese.qm")));
     QCoreApplication::installTranslator(&translator);
+    struct Remove {
+        QTranslator *t;
+        ~Remove() { QCoreApplication::removeTranslator(t); }
+    } remove{&translator};
     w->retranslate();
-    QCoreApplication::removeTranslator(&translator);
 
     const struct {
         const char *name, *text;
@@ -315,7 +311,16 @@ void TestSetWidget::chineseTexts()
         QCOMPARE(widgetText(w->findChild<QWidget *>(QLatin1String(r.name))),
                  QString::fromUtf8(r.text));
     QCOMPARE(w->windowTitle(), QStringLiteral("设置"));
-#endif
+
+    // The connect button follows the port in the current language.
+    Pty pty;
+    QVERIFY(pty.ok());
+    selectSerialPort(pty.path);
+    clickConnect();
+    QVERIFY(w->serialPort()->isOpen());
+    QCOMPARE(button("btn_connect")->text(), QStringLiteral("断开连接"));
+    clickConnect();
+    QCOMPARE(button("btn_connect")->text(), QStringLiteral("连接"));
 }
 
 void TestSetWidget::connectInLanMode()
