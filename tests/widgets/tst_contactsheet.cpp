@@ -29,7 +29,7 @@ struct TileState {
 
 const TileState tileStates[] = {
     {"new tile", {}, nullptr},
-    {"selected + number frame, texts",
+    {"selected + number frame",
      {},
      [](ModeGroupBox &t) {
          t.setSelectedFrame(true);
@@ -40,13 +40,13 @@ const TileState tileStates[] = {
     {"63=0 black frames", {{63, 0}}, nullptr},
     {"63=1 white frames", {{63, 1}}, nullptr},
     {"UMD red on yellow (59=2, 60=6)", {{59, 2}, {60, 6}}, nullptr},
-    {"OSD green on blue, TC white on halftrans", {{61, 4}, {62, 1}, {84, 7}, {85, 15}}, nullptr},
-    {"UMD text trans (59=14) on white", {{59, 14}, {60, 7}}, nullptr},
-    {"UMD text halftrans (59=15) on white", {{59, 15}, {60, 7}}, nullptr},
+    {"OSD 61=4 62=1, TC 84=7 85=15", {{61, 4}, {62, 1}, {84, 7}, {85, 15}}, nullptr},
+    {"59=14 trans on 60=7 white", {{59, 14}, {60, 7}}, nullptr},
+    {"59=15 halftrans on 60=7 white", {{59, 15}, {60, 7}}, nullptr},
     {"59=99 after red: default", {{59, 2}, {59, 99}}, nullptr},
-    {"UMD, meter, OSD, TC off (54/55/93/94=0)", {{54, 0}, {55, 0}, {93, 0}, {94, 0}}, nullptr},
-    {"no frame (setSelectedFrame off)", {}, [](ModeGroupBox &t) { t.setSelectedFrame(false); }},
-    {"all colour codes LightBlue..LightYellow",
+    {"54, 55, 93, 94 = 0 (all off)", {{54, 0}, {55, 0}, {93, 0}, {94, 0}}, nullptr},
+    {"setSelectedFrame(false)", {}, [](ModeGroupBox &t) { t.setSelectedFrame(false); }},
+    {"colours 9 ... 13 on 59-85",
      {{59, 10}, {60, 11}, {61, 12}, {62, 13}, {84, 9}, {85, 8}},
      nullptr},
 };
@@ -107,7 +107,8 @@ public:
             newRow();
         p.save();
         p.setPen(captionColour);
-        p.drawText(QRect(x, y, w + 40, 16), Qt::AlignLeft | Qt::AlignVCenter, caption);
+        const QString shown = p.fontMetrics().elidedText(caption, Qt::ElideRight, w + 16);
+        p.drawText(QRect(x, y, w + 16, 16), Qt::AlignLeft | Qt::AlignVCenter, shown);
         p.restore();
         const QPoint origin(x, y + 18);
         x += w + 20;
@@ -132,12 +133,16 @@ private:
     int rowHeight = 0;
 };
 
-void drawWidget(QPainter &p, QWidget &w, const QPoint &at)
+// Draws a widget on the panel's background with a band of it all round, so that white and
+// black frames both show.
+void drawWidget(QPainter &p, Sheet &sheet, QWidget &w, const QString &caption)
 {
+    const int pad = 6;
     w.show();
     QCoreApplication::processEvents();
-    p.fillRect(QRect(at, w.size()), panelBackground);
-    w.render(&p, at, QRegion(), QWidget::DrawChildren);
+    const QPoint at = sheet.cell(w.size() + QSize(2 * pad, 2 * pad), caption, Qt::black);
+    p.fillRect(QRect(at, w.size() + QSize(2 * pad, 2 * pad)), panelBackground);
+    w.render(&p, at + QPoint(pad, pad), QRegion(), QWidget::DrawChildren);
 }
 
 // Draws a picture at its natural size (shrunk to fit a wide one), or a placeholder.
@@ -196,22 +201,22 @@ void TestContactSheet::writeSheet()
     sheet.heading("ModeGroupBox: states after applySetting (code=value)");
     for (const TileState &state : tileStates) {
         ModeGroupBox tile;
-        tile.resize(280, 180);
+        tile.resize(270, 170);
         for (const auto &[code, value] : state.settings)
             tile.applySetting(quint8(code), value, QString());
         if (state.extra)
             state.extra(tile);
-        drawWidget(p, tile, sheet.cell(tile.size(), state.caption, Qt::black));
+        drawWidget(p, sheet, tile, state.caption);
     }
 
     const QString when = fixedMoment.toString("yyyy-MM-dd hh:mm:ss");
     sheet.heading("Clocks at " + when);
     MyTimeDate vertical;
     vertical.showDateTime(fixedMoment);
-    drawWidget(p, vertical, sheet.cell(vertical.size(), "MyTimeDate", Qt::black));
+    drawWidget(p, sheet, vertical, "MyTimeDate");
     MyHTimeDate horizontal;
     horizontal.showDateTime(fixedMoment);
-    drawWidget(p, horizontal, sheet.cell(horizontal.size(), "MyHTimeDate", Qt::black));
+    drawWidget(p, sheet, horizontal, "MyHTimeDate");
     for (const QSize size : {QSize(200, 200), QSize(280, 140), QSize(120, 200)}) {
         MyTimeWidget clock;
         clock.resize(size);
