@@ -1,6 +1,7 @@
 // Draws every display widget and every picture of the resource bundle into one PNG
 // (LV_CONTACT_SHEET in the build directory) for a person to look at. A picture that does
 // not load is drawn as a labelled placeholder of its expected size.
+#include "resources/resources.h"
 #include "widgets/modegroupbox.h"
 #include "widgets/myhtimedate.h"
 #include "widgets/mytimedate.h"
@@ -102,17 +103,17 @@ public:
     // Reserves a cell for content of the given size under a caption; returns its origin.
     QPoint cell(const QSize &content, const QString &caption, const QColor &captionColour)
     {
-        const int w = qMax(content.width(), 150);
+        const int w = qMax(content.width(), 110);
         if (x + w > sheetWidth - margin)
             newRow();
         p.save();
         p.setPen(captionColour);
         const QString shown = p.fontMetrics().elidedText(caption, Qt::ElideRight, w + 16);
-        p.drawText(QRect(x, y, w + 16, 16), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        p.drawText(QRect(x, y, w + 16, 18), Qt::AlignLeft | Qt::AlignVCenter, shown);
         p.restore();
-        const QPoint origin(x, y + 18);
+        const QPoint origin(x, y + 20);
         x += w + 20;
-        rowHeight = qMax(rowHeight, content.height() + 18);
+        rowHeight = qMax(rowHeight, content.height() + 20);
         return origin;
     }
 
@@ -175,7 +176,7 @@ bool drawPicture(QPainter &p, Sheet &sheet, const QString &path, const QString &
             for (int xx = 0; xx < target.width(); xx += s)
                 p.fillRect(QRect(target.x() + xx, target.y() + yy, qMin(s, target.width() - xx),
                                  qMin(s, target.height() - yy)),
-                           ((xx + yy) / s) % 2 ? QColor(200, 200, 200) : QColor(240, 240, 240));
+                           ((xx + yy) / s) % 2 ? QColor(90, 90, 90) : QColor(120, 120, 120));
         p.drawImage(target, image);
     }
     return ok;
@@ -188,6 +189,7 @@ class TestContactSheet : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { lvInitResources(); }
     void writeSheet();
 };
 
@@ -254,7 +256,7 @@ void TestContactSheet::writeSheet()
         bad += !drawPicture(p, sheet, QStringLiteral(":/images/StyleSheet/") + picture.name,
                             picture.name, picture.size);
 
-    sheet.heading(":/images/mode_btn/ (on, off)");
+    sheet.heading(":/images/mode_btn/mode_M_NN_on.bmp and _off.bmp, captioned M_NN");
     int pictures = 6;
     for (const ModeArt &art : modeArt) {
         sheet.newRow();
@@ -264,7 +266,11 @@ void TestContactSheet::writeSheet()
                                          .arg(art.mode)
                                          .arg(int(v + 1), 2, 10, QLatin1Char('0'))
                                          .arg(QLatin1String(state));
-                bad += !drawPicture(p, sheet, ":/images/mode_btn/" + name, name,
+                const QString caption = QStringLiteral("%1_%2 %3")
+                                            .arg(art.mode)
+                                            .arg(int(v + 1), 2, 10, QLatin1Char('0'))
+                                            .arg(QLatin1String(state));
+                bad += !drawPicture(p, sheet, ":/images/mode_btn/" + name, caption,
                                     QSize(art.width, art.heights[v]));
                 ++pictures;
             }
