@@ -10,6 +10,7 @@
 
 #include <QGridLayout>
 #include <QPainter>
+#include <QTranslator>
 #include <QtTest>
 #include <functional>
 #include <vector>
@@ -209,6 +210,16 @@ void TestContactSheet::writeSheet()
         if (state.extra)
             state.extra(tile);
         drawWidget(p, sheet, tile, state.caption);
+    }
+
+    {
+        QTranslator chinese;
+        QVERIFY(chinese.load(QStringLiteral(":/images/translate/lang_Chinese.qm")));
+        QCoreApplication::installTranslator(&chinese);
+        ModeGroupBox tile;
+        QCoreApplication::removeTranslator(&chinese);
+        tile.resize(270, 170);
+        drawWidget(p, sheet, tile, "new tile, Chinese catalogue");
     }
 
     const QString when = fixedMoment.toString("yyyy-MM-dd hh:mm:ss");

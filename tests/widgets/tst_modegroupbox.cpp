@@ -1,9 +1,11 @@
+#include "resources/resources.h"
 #include "widgets/modegroupbox.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
+#include <QTranslator>
 #include <QtTest>
 
 namespace
@@ -76,6 +78,7 @@ class TestModeGroupBox : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { lvInitResources(); }
     void colourTable_data();
     void colourTable();
     void initialForm();
@@ -86,6 +89,7 @@ private slots:
     void frames_data();
     void frames();
     void renderedColours();
+    void chineseTexts();
 };
 
 void TestModeGroupBox::colourTable_data()
@@ -384,6 +388,23 @@ void TestModeGroupBox::renderedColours()
 
     tile.applySetting(60, 1, QString());
     QCOMPARE(render(umd).pixelColor(0, 0), QColor(Qt::blue));
+}
+
+// The form's texts go through the translator in the context ModeGroupBox; only the UMD
+// text has a Chinese translation.
+void TestModeGroupBox::chineseTexts()
+{
+    QTranslator chinese;
+    QVERIFY(chinese.load(QStringLiteral(":/images/translate/lang_Chinese.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    ModeGroupBox tile;
+    QCoreApplication::removeTranslator(&chinese);
+
+    QCOMPARE(label(tile, "label_umd_char")->text(), QStringLiteral("通道1字符"));
+    QCOMPARE(label(tile, "label_time_code")->text(), QStringLiteral("00:00:00:00"));
+    QCOMPARE(label(tile, "label_osd")->text(), QStringLiteral("No Signal"));
+    QCOMPARE(label(tile, "win_text_label")->text(), QStringLiteral("1"));
+    QCOMPARE(tile.windowTitle(), QStringLiteral("GroupBox"));
 }
 
 QTEST_MAIN(TestModeGroupBox)
