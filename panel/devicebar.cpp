@@ -10,6 +10,7 @@
 #include "settings/setwidget.h"
 #include "ui_lvx_widget.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QTranslator>
 
@@ -46,7 +47,12 @@ void LVX_Widget::on_comboBox_language_activated(int index)
 {
     languageIndex = index;
     const bool chinese = index != 0;
-    lvTranslator().load(QLatin1String(chinese ? lvChineseCatalogue : lvEnglishCatalogue));
+    // Installed afresh, so that the switch also works when the start-up could not
+    // load a catalogue and went on without a translator.
+    QTranslator &translator = lvTranslator();
+    QCoreApplication::removeTranslator(&translator);
+    translator.load(QLatin1String(chinese ? lvChineseCatalogue : lvEnglishCatalogue));
+    QCoreApplication::installTranslator(&translator);
     ui->retranslateUi(this);
     QSettings().setValue(QStringLiteral("Language"),
                          chinese ? QStringLiteral("CN") : QStringLiteral("EN"));
