@@ -1,6 +1,7 @@
 # Resource bundle of the panel: the style pictures and the mode-button bitmaps drawn
 # by lvartgen at build time, and the translation catalogues compiled by lrelease.
 # Everything generated lands in ${LV_RES_OUT} (build tree); nothing is committed.
+# ${LV_RES_OUT}/pictures_sheet.png shows all pictures on one sheet.
 
 set(LV_RES_SRC ${CMAKE_CURRENT_LIST_DIR})
 set(LV_RES_OUT ${CMAKE_BINARY_DIR}/resources)
@@ -29,6 +30,7 @@ endforeach()
 set(LV_RES_QRC ${LV_RES_OUT}/lvresources.qrc)
 add_custom_command(
   OUTPUT ${LV_RES_QRC}
+  BYPRODUCTS ${LV_RES_OUT}/pictures_sheet.png
   COMMAND lvartgen ${LV_RES_OUT}
           images/translate/lang_Chinese.qm images/translate/lang_English.qm
   DEPENDS lvartgen

@@ -194,9 +194,12 @@ void SetWidget::openSerialPort(bool open)
 
 void SetWidget::onSerialError(QSerialPort::SerialPortError error)
 {
-    // A resource error on an open port means the adapter is gone: close the
-    // port so that the next CONNECT click tries to open it again.
-    if (error != QSerialPort::ResourceError || !m_serialPort->isOpen())
+    // The port is gone when it reports a resource error (adapter unplugged),
+    // or a read error: the port signalled data, yet nothing could be read
+    // (the line hung up), and it would keep signalling so. Close it so the
+    // next CONNECT click opens it again.
+    if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) ||
+        !m_serialPort->isOpen())
         return;
     const QString reason = m_serialPort->errorString();
     // Closed from the event loop rather than from inside the port's own

@@ -4,7 +4,8 @@
 //
 // Writes <outdir>/images/StyleSheet/*.png, <outdir>/images/mode_btn/*.bmp and
 // <outdir>/lvresources.qrc, which lists every picture and the extra files (the
-// compiled translation catalogues). Drawing uses QPainter on QImage only: no text
+// compiled translation catalogues), and <outdir>/pictures_sheet.png, all pictures
+// on one sheet for viewing. Drawing uses QPainter on QImage only: no text
 // or fonts, so no platform plugin is needed and the output does not depend on the
 // fonts installed. Numbers are drawn as seven-segment digits.
 
@@ -476,6 +477,50 @@ bool save(const QImage &img, const QString &dir, const QString &file, const char
     return true;
 }
 
+// Lays all pictures out on one sheet for a person to look at: one row per layout
+// family with each variant's "on" picture above its "off" picture, then the style
+// pictures on a mid-grey ground (they are light and partly transparent).
+QImage drawSheet()
+{
+    const int gap = 8;
+    struct Placed {
+        QImage img;
+        QPoint at;
+    };
+    QVector<Placed> placed;
+    int x = gap, y = gap, rowHeight = 0, sheetWidth = 0;
+    int lastMode = variants[0].mode;
+    for (const Variant &v : variants) {
+        if (v.mode != lastMode || x > 1000) {
+            x = gap;
+            y += rowHeight + gap;
+            rowHeight = 0;
+            lastMode = v.mode;
+        }
+        const QImage on = drawModePicture(v, true);
+        placed.append({on, QPoint(x, y)});
+        placed.append({drawModePicture(v, false), QPoint(x, y + on.height() + 2)});
+        x += v.width + gap;
+        sheetWidth = std::max(sheetWidth, x);
+        rowHeight = std::max(rowHeight, 2 * v.height + 2);
+    }
+    x = gap;
+    y += rowHeight + gap;
+    rowHeight = 0;
+    for (const StylePicture &s : stylePictures) {
+        placed.append({drawStylePicture(s), QPoint(x, y)});
+        x += s.width + gap;
+        sheetWidth = std::max(sheetWidth, x);
+        rowHeight = std::max(rowHeight, s.height);
+    }
+    QImage sheet(sheetWidth, y + rowHeight + gap, QImage::Format_RGB32);
+    sheet.fill(QColor(128, 128, 128));
+    QPainter p(&sheet);
+    for (const Placed &pl : placed)
+        p.drawImage(pl.at, pl.img);
+    return sheet;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -512,6 +557,8 @@ int main(int argc, char **argv)
         listed.append(QString::fromLocal8Bit(argv[i]));
     if (!ok)
         return 1;
+    // Not part of the bundle: a sheet of all pictures beside it.
+    drawSheet().save(QStringLiteral("pictures_sheet.png"), "PNG");
 
     QFile qrc(QStringLiteral("lvresources.qrc"));
     if (!qrc.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
