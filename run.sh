@@ -53,6 +53,8 @@ stop_sim() {
   fi
 }
 trap stop_sim EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
 
 sim=$(find_exe lv4420-sim)
 if [ -n "$sim" ]; then
@@ -71,5 +73,8 @@ fi
 
 echo "Starting the panel: SCANNING looks for devices at 127.0.0.1:$sim_port."
 status=0
-"${launcher[@]}" "$panel" --broadcast-address 127.0.0.1 --device-port "$sim_port" "$@" || status=$?
+"${launcher[@]}" "$panel" --broadcast-address 127.0.0.1 --device-port "$sim_port" "$@" &
+panel_pid=$!
+trap 'kill "$panel_pid" 2>/dev/null; exit 143' TERM HUP
+wait "$panel_pid" || status=$?
 exit "$status"

@@ -272,6 +272,20 @@ int itemIndex(QLayout *layout, QObject *object)
     return -1;
 }
 
+// The object of the window's own form with this name; the tiles and the title
+// bar have forms of their own whose names repeat some of the window's.
+QObject *formObject(const QWidget &window, const QString &name)
+{
+    for (QObject *candidate : window.findChildren<QObject *>(name)) {
+        bool inner = false;
+        for (QObject *up = candidate->parent(); up && up != &window; up = up->parent())
+            inner = inner || up->inherits("ModeGroupBox") || up->inherits("Top");
+        if (!inner)
+            return candidate;
+    }
+    return nullptr;
+}
+
 QStringList items(const QComboBox *combo)
 {
     QStringList out;
@@ -332,12 +346,12 @@ private slots:
 
         for (const FormRow &row : formTable()) {
             const QByteArray where = row.name.toUtf8();
-            QObject *object = w.findChild<QObject *>(row.name);
+            QObject *object = formObject(w, row.name);
             QVERIFY2(object, where);
             QVERIFY2(QLatin1String(object->metaObject()->className()) == row.cls,
                      where + " is " + object->metaObject()->className());
 
-            QObject *container = w.findChild<QObject *>(row.container);
+            QObject *container = formObject(w, row.container);
             QVERIFY2(container, row.container.toUtf8());
             if (auto *grid = qobject_cast<QGridLayout *>(container)) {
                 const int index = itemIndex(grid, object);
@@ -364,7 +378,7 @@ private slots:
         }
 
         for (const auto &owner : LayoutOwners) {
-            auto *layout = w.findChild<QLayout *>(QLatin1String(owner[0]));
+            auto *layout = qobject_cast<QLayout *>(formObject(w, QLatin1String(owner[0])));
             QVERIFY2(layout, owner[0]);
             QVERIFY2(layout->parentWidget() &&
                          layout->parentWidget()->objectName() == QLatin1String(owner[1]) &&
@@ -502,7 +516,7 @@ private slots:
                               {m.width, m.height}});
 
         for (const auto &[name, minimum, maximum] : table) {
-            auto *widget = w.findChild<QWidget *>(name);
+            auto *widget = qobject_cast<QWidget *>(formObject(w, name));
             QVERIFY2(widget, name.toUtf8());
             QVERIFY2(widget->minimumSize() == minimum && widget->maximumSize() == maximum,
                      name.toUtf8());
@@ -533,7 +547,7 @@ private slots:
         const QString green = QStringLiteral("#19FA00");
         const QString grey = QStringLiteral("#dadbde");
         auto style = [&w](const char *name) {
-            return w.findChild<QWidget *>(QLatin1String(name))->styleSheet();
+            return qobject_cast<QWidget *>(formObject(w, QLatin1String(name)))->styleSheet();
         };
         QCOMPARE(w.styleSheet(),
                  QStringLiteral("QWidget#LVX_Widget{background-color:rgb(57,60,65);}"));
