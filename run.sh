@@ -73,7 +73,10 @@ fi
 
 echo "Starting the panel: SCANNING looks for devices at 127.0.0.1:$sim_port."
 status=0
-"${launcher[@]}" "$panel" --broadcast-address 127.0.0.1 --device-port "$sim_port" "$@" &
+# A system-chosen local port: the simulator answers whichever port asked, and
+# a port 7000 taken by another program cannot make the panel deaf.
+"${launcher[@]}" "$panel" --broadcast-address 127.0.0.1 --device-port "$sim_port" \
+  --local-port 0 "$@" &
 panel_pid=$!
 trap 'kill "$panel_pid" 2>/dev/null; exit 143' TERM HUP
 wait "$panel_pid" || status=$?
