@@ -50,6 +50,7 @@ private slots:
 
     void commands_data();
     void commands();
+    void verifyReportsWhatDiffers();
     void serialLine();
     void scan();
     void snapshotRoundTrip();
@@ -226,6 +227,20 @@ void TestSimCtl::commands()
     }
     const QJsonObject state = status(udp());
     QCOMPARE(valueAt(state, path), parseValue(value));
+}
+
+void TestSimCtl::verifyReportsWhatDiffers()
+{
+    QCOMPARE(ctl(udp() + QStringList{QStringLiteral("work-mode"), QStringLiteral("switcher")}).code,
+             0);
+    const Result r = ctl(udp() + QStringList{QStringLiteral("--verify"), QStringLiteral("route"),
+                                             QStringLiteral("4"), QStringLiteral("5")});
+    QCOMPARE(r.code, 3);
+    const QList<QByteArray> lines = r.err.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QByteArray("lv4420ctl: windows[4].source (window 5): device reports 5, "
+                                  "asked 4"));
+    QVERIFY2(lines[1].contains("switcher mode"), lines[1].constData());
 }
 
 void TestSimCtl::serialLine()
