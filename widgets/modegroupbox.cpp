@@ -48,9 +48,9 @@ const TileSetting tileSettings[] = {
     {94, Effect::Visible, &Ui_ModeGroupBox::label_time_code},
 };
 
-// Sets one colour role of a label in every colour group. An invalid colour puts back the
-// colour the label inherits, so an unknown colour index shows the default look rather than
-// whatever an invalid QColor happens to paint as.
+// Sets one colour role of a label in every colour group. An invalid colour (unknown colour
+// index) puts back the colour the label inherits from its parent; left in the palette, an
+// invalid QColor would paint as opaque black.
 void setRoleColour(QLabel *label, QPalette::ColorRole role, const QColor &colour)
 {
     QPalette palette = label->palette();

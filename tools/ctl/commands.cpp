@@ -41,11 +41,8 @@ int parseColor(const QString &name, const QString &text)
         if (text.compare(QLatin1String(colorNames[i]), Qt::CaseInsensitive) == 0)
             return int(i);
     }
-    QStringList names;
-    for (const char *n : colorNames)
-        names << QLatin1String(n);
     reject(name, text, QStringLiteral("is not a colour"),
-           QStringLiteral("0-15 or ") + names.join(QStringLiteral(", ")));
+           QStringLiteral("0-15 or ") + colorNameList());
 }
 
 QString layoutCodesText()
@@ -174,13 +171,11 @@ const ColorKind colorKinds[] = {
 
 const ColorKind &parseColorKind(const QString &name, const QString &text)
 {
-    QStringList names;
     for (const ColorKind &k : colorKinds) {
         if (text == QLatin1String(k.name))
             return k;
-        names << QLatin1String(k.name);
     }
-    reject(name, text, QStringLiteral("is not a colour kind"), names.join(QStringLiteral(", ")));
+    reject(name, text, QStringLiteral("is not a colour kind"), colorKindNames());
 }
 
 StatusPayload readSnapshot(const QString &file)
@@ -311,20 +306,14 @@ QVector<CommandSpec> commandTable()
             const int source = parseNumber(QStringLiteral("N"), a[0], 0, 16);
             return valuePlan(&LVX4420_workdata::sendAudioSource, source, at("audioSource", source));
         });
-    {
-        QStringList kinds;
-        for (const ColorKind &k : colorKinds)
-            kinds << QLatin1String(k.name);
-        add(QStringLiteral("color"), QStringLiteral("KIND WINDOW COLOR"),
-            QStringLiteral("KIND: %1; WINDOW 0 = all; COLOR 0-15 or a colour name")
-                .arg(kinds.join(QStringLiteral(", "))),
-            [](const QStringList &a) {
-                const ColorKind &k = parseColorKind(QStringLiteral("KIND"), a[0]);
-                const int window = parseNumber(QStringLiteral("WINDOW"), a[1], 0, 16);
-                const int color = parseColor(QStringLiteral("COLOR"), a[2]);
-                return pairPlan(k.encoder, window, color, windowsAt(window, k.key, color));
-            });
-    }
+    add(QStringLiteral("color"), QStringLiteral("KIND WINDOW COLOR"),
+        QStringLiteral("a colour of a window (0 = all); KIND and COLOR below"),
+        [](const QStringList &a) {
+            const ColorKind &k = parseColorKind(QStringLiteral("KIND"), a[0]);
+            const int window = parseNumber(QStringLiteral("WINDOW"), a[1], 0, 16);
+            const int color = parseColor(QStringLiteral("COLOR"), a[2]);
+            return pairPlan(k.encoder, window, color, windowsAt(window, k.key, color));
+        });
     add(QStringLiteral("output-format"), QStringLiteral("NAME"), formatNames(),
         [](const QStringList &a) {
             const int code = parseFormat(QStringLiteral("NAME"), a[0]);
@@ -404,6 +393,22 @@ QVector<CommandSpec> commandTable()
 }
 
 } // namespace
+
+QString colorKindNames()
+{
+    QStringList names;
+    for (const ColorKind &k : colorKinds)
+        names << QLatin1String(k.name);
+    return names.join(QStringLiteral(", "));
+}
+
+QString colorNameList()
+{
+    QStringList names;
+    for (const char *n : colorNames)
+        names << QLatin1String(n);
+    return names.join(QStringLiteral(", "));
+}
 
 int parseNumber(const QString &name, const QString &text, int lo, int hi)
 {

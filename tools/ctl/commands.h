@@ -35,6 +35,10 @@ QString commandsHelp();
 // alone: the state does not hold the addresses a static setting needs.
 void sendRestore(LVX4420_workdata &link, uchar iface, const StatusPayload &state);
 
+// Names for the help text.
+QString colorKindNames();
+QString colorNameList();
+
 // Argument checks shared with the global options.
 int parseNumber(const QString &name, const QString &text, int lo, int hi);
 QByteArray parseIpv4(const QString &name, const QString &text);

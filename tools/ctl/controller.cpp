@@ -224,7 +224,7 @@ int Controller::check(const QVector<Expectation> &expected, const StatusPayload 
                               .arg(unmet.size() - MaxMismatchLines));
     // The route command means windows or outputs depending on the work mode.
     const bool windowSource = unmet.first().startsWith(QLatin1String("windows[")) &&
-                              unmet.first().contains(QLatin1String(".source:"));
+                              unmet.first().contains(QLatin1String(".source ("));
     const bool output = unmet.first().startsWith(QLatin1String("switcher["));
     if (m_plan.kind == Plan::Kind::Setting && windowSource && state.switcherMode)
         printLine(stderr, QStringLiteral("lv4420ctl: the device is in switcher mode, where "

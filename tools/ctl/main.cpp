@@ -22,12 +22,14 @@ QString helpTail()
 {
     return commandsHelp() +
            QStringLiteral(
-               "  STATE is on or off; WINDOW, INPUT and OUTPUT are 1-16; PRESET is 1 or 2.\n"
-               "  Put -- before a text that starts with '-'.\n"
-               "\n"
-               "Exit codes:\n"
-               "  0 done, 1 no answer in time, 2 bad arguments,\n"
-               "  3 the device reports something else than asked, 4 transport error.\n");
+               "  STATE is on or off; WINDOW, INPUT and OUTPUT are 1-16; PRESET is 1 or 2.\n") +
+           QStringLiteral("  KIND: %1.\n  COLOR: 0-15 or %2.\n")
+               .arg(colorKindNames(), colorNameList()) +
+           QStringLiteral("  Put -- before a text that starts with '-'.\n"
+                          "\n"
+                          "Exit codes:\n"
+                          "  0 done, 1 no answer in time, 2 bad arguments,\n"
+                          "  3 the device reports something else than asked, 4 transport error.\n");
 }
 
 } // namespace
@@ -81,7 +83,7 @@ int main(int argc, char *argv[])
 
     if (!parser.parse(QCoreApplication::arguments()))
         return badArgument(parser.errorText());
-    if (parser.isSet(helpOption)) {
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         std::fputs((parser.helpText() + QLatin1Char('\n') + helpTail()).toLocal8Bit().constData(),
                    stdout);
         return ExitDone;

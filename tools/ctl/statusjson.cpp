@@ -117,6 +117,20 @@ private:
     QString *error;
 };
 
+// " (window N)" or " (output N)" for a path into the arrays, whose indexes
+// start at 0 while windows and outputs are numbered from 1.
+QString numberedName(const QString &path)
+{
+    static const QRegularExpression entry(QStringLiteral("^(windows|switcher)\\[(\\d+)\\]"));
+    const QRegularExpressionMatch m = entry.match(path);
+    if (!m.hasMatch())
+        return QString();
+    return QStringLiteral(" (%1 %2)")
+        .arg(m.captured(1) == QLatin1String("windows") ? QStringLiteral("window")
+                                                       : QStringLiteral("output"))
+        .arg(m.captured(2).toInt() + 1);
+}
+
 } // namespace
 
 QJsonObject statusToJson(const StatusPayload &s)
@@ -248,8 +262,8 @@ QStringList unmetExpectations(const QVector<Expectation> &expected, const QJsonO
     for (const Expectation &e : expected) {
         const QJsonValue got = jsonAt(state, e.path);
         if (got != e.value)
-            out << QStringLiteral("%1: device reports %2, asked %3")
-                       .arg(e.path, jsonText(got), jsonText(e.value));
+            out << QStringLiteral("%1%2: device reports %3, asked %4")
+                       .arg(e.path, numberedName(e.path), jsonText(got), jsonText(e.value));
     }
     return out;
 }

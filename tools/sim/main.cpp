@@ -67,7 +67,7 @@ int main(int argc, char *argv[])
 
     if (!parser.parse(QCoreApplication::arguments()))
         return fail(2, parser.errorText());
-    if (parser.isSet(helpOption)) {
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         printLine(stdout, parser.helpText().trimmed());
         return 0;
     }
@@ -129,6 +129,8 @@ int main(int argc, char *argv[])
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // A log reader that goes away must not end the device.
+    ::signal(SIGPIPE, SIG_IGN);
 
     return app.exec();
 }
