@@ -528,6 +528,64 @@ private slots:
         }
     }
 
+    // Size policies and layout margins that shape the form.
+    void policiesAndMargins()
+    {
+        LVX_Widget w(nullptr, loopback());
+        using P = QSizePolicy;
+        QList<std::tuple<QString, P::Policy, P::Policy>> policies = {
+            {"comboBox_devName", P::Preferred, P::Fixed},
+            {"lineEdit_custom_name", P::Preferred, P::Fixed},
+            {"label_version", P::Minimum, P::Preferred},
+            {"groupBox_mode", P::Expanding, P::Preferred},
+            {"stackedWidget", P::Minimum, P::Preferred},
+            {"label_page1_picture", P::Minimum, P::Preferred},
+            {"comboBox_select_win", P::Minimum, P::Fixed},
+            {"stackedWidget_win", P::Minimum, P::Preferred},
+            {"groupBox_4", P::Preferred, P::Preferred},
+            {"groupBox_9", P::Preferred, P::Preferred},
+            {"groupBox_10", P::Preferred, P::Preferred},
+        };
+        for (int n = 1; n <= 16; ++n) {
+            policies.append({QStringLiteral("label_multi_win_%1").arg(n), P::Fixed, P::Preferred});
+            policies.append({QStringLiteral("label_win_%1").arg(n + 16), P::Fixed, P::Preferred});
+            policies.append({QStringLiteral("comboBox_win_%1").arg(n), P::Expanding, P::Fixed});
+            policies.append(
+                {QStringLiteral("comboBox_switcher_%1").arg(n), P::Expanding, P::Fixed});
+        }
+        for (const auto &[name, horizontal, vertical] : policies) {
+            auto *widget = qobject_cast<QWidget *>(formObject(w, name));
+            QVERIFY2(widget, name.toUtf8());
+            QVERIFY2(widget->sizePolicy().horizontalPolicy() == horizontal &&
+                         widget->sizePolicy().verticalPolicy() == vertical,
+                     name.toUtf8());
+        }
+
+        auto margins = [&w](const char *name) {
+            auto *layout = qobject_cast<QLayout *>(formObject(w, QLatin1String(name)));
+            return layout ? layout->contentsMargins() : QMargins(-1, -1, -1, -1);
+        };
+        // Bottom margins left at the style default are not compared.
+        auto leftTopRight = [&margins](const char *name) {
+            const QMargins m = margins(name);
+            return QVector<int>{m.left(), m.top(), m.right()};
+        };
+        QCOMPARE(leftTopRight("gridLayout_15"), QVector<int>({0, 0, 0}));
+        QCOMPARE(leftTopRight("gridLayout_11"), QVector<int>({20, 30, 20}));
+        QVERIFY(margins("gridLayout_mode").isNull());
+        QVERIFY(margins("gridLayout_8").isNull());
+        QCOMPARE(margins("gridLayout_24").left(), 0);
+        QCOMPARE(qobject_cast<QGridLayout *>(formObject(w, "gridLayout_mode"))->spacing(), 0);
+
+        auto orientation = [&w](const char *name) {
+            return qobject_cast<QSplitter *>(formObject(w, QLatin1String(name)))->orientation();
+        };
+        for (const char *name : {"splitter", "splitter_2", "splitter_3", "splitter_5"})
+            QVERIFY2(orientation(name) == Qt::Horizontal, name);
+        for (const char *name : {"splitter_4", "splitter_6", "splitter_7", "splitter_8"})
+            QVERIFY2(orientation(name) == Qt::Vertical, name);
+    }
+
     // State of the form right after construction.
     void initialState()
     {
