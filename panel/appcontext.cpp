@@ -1,0 +1,19 @@
+#include "panel/appcontext.h"
+
+#include <QTranslator>
+
+const char *const lvChineseCatalogue = ":/images/translate/lang_Chinese.qm";
+const char *const lvEnglishCatalogue = ":/images/translate/lang_English.qm";
+
+const QString &lvVersionText()
+{
+    // The seven trailing blanks are part of the text the version line shows.
+    static const QString text = QStringLiteral("1.0.3.8       ");
+    return text;
+}
+
+QTranslator &lvTranslator()
+{
+    static QTranslator translator;
+    return translator;
+}

@@ -1,0 +1,226 @@
+// Construction, wiring, styles and the window-wide behaviours of the main
+// window: resize, destruction, the interface selector, the IP settings
+// command and the event-handling pause.
+
+#include "panel/lvx_widget.h"
+
+#include "panel/appcontext.h"
+#include "protocol/lvx4420workdata.h"
+#include "settings/setwidget.h"
+#include "ui_lvx_widget.h"
+
+#include <QButtonGroup>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QListView>
+#include <QTimer>
+
+namespace
+{
+
+// One button-state style: a vertical four-stop gradient with rounded border.
+QString buttonStyle(const char *stop0, const char *stop04, const char *stop06, const char *stop1)
+{
+    return QStringLiteral("background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,  "
+                          "stop: 0 %1,stop: 0.4 %2,stop: 0.6 %3,stop: 1 %4);;color: "
+                          "rgb(0,0,0);border-radius: 7px;border: 2px groove gray;border-style: "
+                          "outset;")
+        .arg(QLatin1String(stop0), QLatin1String(stop04), QLatin1String(stop06),
+             QLatin1String(stop1));
+}
+
+const char *const WindowStyle = "QWidget#LVX_Widget{background-color:rgb(57,60,65);}";
+
+const char *const DarkComboStyle =
+    "QComboBox{color:rgb(225,225,225);border:1px solid gray; border-radius:3px; padding: 5px; "
+    "min-width:40px;background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,stop: 0 #777777, "
+    "stop: 0.4 #838383,stop: 0.5 #535353, stop: 1.0 #646464);}"
+    "QComboBox::drop-down{subcontrol-origin:padding; subcontrol-position:top right; width:20px; "
+    "border-left-width:1px;border-left-color:darkgray; border-left-style:solid; "
+    "border-top-right-radius:3px; border-bottom-right-radius:3px;min-height:40px;}"
+    "QComboBox QAbstractItemView::item { min-height:20px; min-width: 60px;}"
+    "QComboBox QAbstractItemView{outline: 0px solid gray;border: 1px solid "
+    "rgb(64,64,64);color: white;background-color: rgb(84, 84, 84);"
+    "selection-background-color:rgb(1,190,37);}";
+
+const char *const LightComboStyle =
+    "QComboBox{border-radius: 6px; border: 1px solid #00bcd4;padding:6px 10px 6px 10px;color: "
+    "#000000;}"
+    "QComboBox::drop-down{border:none;}"
+    "QComboBox::down-arrow{border-image: url(:/images/StyleSheet/combox2.png);border: none;}"
+    "QComboBox::down-arrow:on{border-image: url(:/images/StyleSheet/combox1.png);border: none;}"
+    "QComboBox:disabled{background: #d8d8d8;}"
+    "QComboBox QAbstractItemView{background-color: #FFFFFF;color:#000000;border:1px solid "
+    "#00bcd4;border-radius:6px;outline:none;}"
+    "QComboBox QAbstractItemView::item{selection-background-color: "
+    "#00bcd4;color:#000000;height:40px;border-radius:6px;}"
+    "QComboBox QAbstractItemView::item:selected{background-color: #00bcd4;color:#FFFFFF;}"
+    "QComboBox QScrollBar:vertical{width:10px;background-color:transparent;border:none;border-"
+    "radius:6px;}"
+    "QComboBox QScrollBar::handle:vertical{border-radius:6px;width: 10px;background:#00bcd4;}"
+    "QComboBox QScrollBar::handle:vertical:hover{background:#24d4e0;}"
+    "QComboBox QScrollBar::add-line:vertical{border:none;}"
+    "QComboBox QScrollBar::sub-line:vertical{border:none;}";
+
+const char *const PlainGroupStyle = "QGroupBox{border:0px solid ;}";
+const char *const LabelGroupStyle = "QGroupBox{border:0px solid ;}QLabel{color:green}";
+const char *const ColumnSplitterStyle =
+    "QSplitter::handle:Horizontal{width:1px;border-image:url(:/images/StyleSheet/limit.png);}"
+    "QSplitter{background-color:rgb(57,60,65);}";
+const char *const RowSplitterStyle =
+    "QSplitter::handle:Vertical{height:1px;background-color:white;}"
+    "QSplitter{background-color:rgb(57,60,65);}";
+
+} // namespace
+
+LVX_Widget::LVX_Widget(QWidget *parent, const LinkEndpoints &endpoints)
+    : QWidget(parent), ui(new Ui_LVX_Widget), outputFormatCodes{7, 11, 9, 1, 3, 13, 5, 14, 6}
+{
+    umdOn.fill(true);
+    ui->setupUi(this);
+    createDeviceObjects(endpoints);
+    applyStyles();
+    fillComboBoxes();
+}
+
+LVX_Widget::~LVX_Widget()
+{
+    // The settings window has no parent; it and the form holder are ours.
+    delete settingsPanel;
+    delete ui;
+}
+
+void LVX_Widget::createDeviceObjects(const LinkEndpoints &endpoints)
+{
+    scanLink = new FourScren(this, endpoints);
+    connect(scanLink, &FourScren::sigend_datapack, this, &LVX_Widget::onDeviceTableChanged);
+
+    workData = new LVX4420_workdata(this, endpoints);
+    connect(workData, &LVX4420_workdata::on_signals_Data, this, &LVX_Widget::onStatusData);
+
+    settingsPanel = new SetWidget;
+    settingsPanel->setAttribute(Qt::WA_ShowModal);
+    connect(settingsPanel, &SetWidget::setLanConnect, this, &LVX_Widget::setInterface);
+    connect(settingsPanel, &SetWidget::applyIP, this, &LVX_Widget::onApplyIP);
+
+    // One serial port for both: the link object reads it, the protocol object writes it.
+    scanLink->setSerialPort(settingsPanel->serialPort());
+    workData->setSerialPort(settingsPanel->serialPort());
+    connect(scanLink, &FourScren::sendSerialData, workData, &LVX4420_workdata::receiveSerialBytes);
+
+    pageButtons = new QButtonGroup(this);
+    QPushButton *const pages[] = {ui->btn_layout, ui->btn_switcher, ui->btn_umd_overlay,
+                                  ui->btn_audio,  ui->btn_colors,   ui->btn_controls};
+    int id = 0;
+    for (QPushButton *button : pages)
+        pageButtons->addButton(button, id++);
+    connect(pageButtons, &QButtonGroup::idClicked, this, &LVX_Widget::btnGrp_clicked);
+}
+
+void LVX_Widget::applyStyles()
+{
+    greyButtonStyle = buttonStyle("#dadbde", "#E4DBE8", "#f6f7fa", "#D0D1D4");
+    greenButtonStyle = buttonStyle("#19FA00", "#23FF0A", "#35FF12", "#0FEB00");
+    yellowButtonStyle = buttonStyle("#A4A20A", "#CDCA0E", "#DCD90A", "#F5F211");
+    lightComboStyle = QLatin1String(LightComboStyle);
+    const QString pressableStyle = QStringLiteral("QPushButton{") + greyButtonStyle +
+                                   QStringLiteral("}QPushButton:pressed{") + greenButtonStyle +
+                                   QStringLiteral("}");
+    const QString buttonGroupStyle = QLatin1String(PlainGroupStyle) + pressableStyle;
+    const QString comboGroupStyle = QLatin1String(PlainGroupStyle) + QLatin1String(DarkComboStyle);
+
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setStyleSheet(QLatin1String(WindowStyle));
+    ui->label_version->setStyleSheet(QStringLiteral("color:white"));
+    ui->label_language->setStyleSheet(QStringLiteral("color:white"));
+
+    ui->comboBox_devName->setView(new QListView(ui->comboBox_devName));
+    ui->comboBox_devName->setStyleSheet(lightComboStyle);
+    ui->comboBox_language->view()->window()->setCursor(Qt::PointingHandCursor);
+    ui->comboBox_language->setStyleSheet(lightComboStyle);
+    ui->comboBox_language->addItems({QStringLiteral("English"), QStringLiteral("中文")});
+    ui->comboBox_language->setView(new QListView(ui->comboBox_language));
+
+    ui->btn_one_to_one->setStyleSheet(pressableStyle);
+    ui->groupBox_17->setStyleSheet(QLatin1String(LabelGroupStyle));
+    for (QGroupBox *box : {ui->groupBox_2, ui->groupBox_3, ui->groupBox_set, ui->groupBox_14})
+        box->setStyleSheet(buttonGroupStyle);
+    for (QGroupBox *box : {ui->groupBox_13, ui->groupBox_7, ui->groupBox_mode})
+        box->setStyleSheet(QLatin1String(PlainGroupStyle));
+    ui->groupBox_control->setStyleSheet(comboGroupStyle);
+    for (QSplitter *splitter : {ui->splitter, ui->splitter_5, ui->splitter_3, ui->splitter_2})
+        splitter->setStyleSheet(QLatin1String(ColumnSplitterStyle));
+    for (QSplitter *splitter : {ui->splitter_4, ui->splitter_6, ui->splitter_7, ui->splitter_8})
+        splitter->setStyleSheet(QLatin1String(RowSplitterStyle));
+    showVersion();
+
+    // Initial display: LAYOUT current, work area hidden until a device is listed.
+    resetPageButtons();
+    ui->btn_layout->setStyleSheet(greenButtonStyle);
+    showWorkArea(false);
+    ui->lineEdit_custom_name->hide();
+    buildPreview();
+    showLockState(false);
+    setAllUmd(true);
+    umdOn.fill(true);
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        if (button->objectName().startsWith(QLatin1String("btn_sdi")))
+            button->setStyleSheet(greenButtonStyle);
+    }
+    setAllAudioMeters(true);
+    setAllFormatStatus(true);
+    setAllTimeCode(true);
+    audioAlarmOn = true;
+    ui->btn_audio_alarm_enable->setStyleSheet(greenButtonStyle);
+}
+
+void LVX_Widget::showVersion()
+{
+    ui->label_version->setText(tr("Version:%1").arg(lvVersionText()));
+}
+
+void LVX_Widget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The preview tiles have fixed sizes derived from the preview's size.
+    if (layoutModeCode != 0)
+        showLayoutMode(layoutModeCode);
+}
+
+void LVX_Widget::setInterface(uchar mode)
+{
+    cInterface = mode;
+}
+
+void LVX_Widget::onApplyIP(int network, QString ip, QString subnetMask, QString defaultGateway)
+{
+    // Four octets each of address, mask and gateway; missing parts count as 0.
+    const QByteArray bytes =
+        dottedOctets(ip) + dottedOctets(subnetMask) + dottedOctets(defaultGateway);
+    workData->sendIpConfig(cInterface, bytes, uchar(network));
+}
+
+void LVX_Widget::waitProcessingEvents(int milliseconds)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // A nested event loop ended by a single-shot timer: events are handled as
+    // they come and the thread sleeps in between. The timer is re-armed if it
+    // fires before the full length (timer rounding). A loop ended by anything
+    // else (the application quitting) ends the pause.
+    for (qint64 left = milliseconds; left > 0; left = milliseconds - elapsed.elapsed()) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        bool timedOut = false;
+        connect(&timer, &QTimer::timeout, &loop, [&loop, &timedOut] {
+            timedOut = true;
+            loop.quit();
+        });
+        timer.start(int(left));
+        loop.exec(QEventLoop::AllEvents);
+        if (!timedOut)
+            break;
+    }
+}

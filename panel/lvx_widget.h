@@ -1,0 +1,209 @@
+#pragma once
+
+#include "link/endpoints.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+class FourScren;
+class LVX4420_workdata;
+class ModeGroupBox;
+class QButtonGroup;
+class QComboBox;
+class QResizeEvent;
+class SetWidget;
+class Ui_LVX_Widget;
+
+// The control panel's main window: device bar, preview of the device's screen
+// layout and the six setting pages. It owns the discovery link (scanLink), the
+// protocol object every command goes through (workData) and the connection
+// settings window (settingsPanel).
+class LVX_Widget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit LVX_Widget(QWidget *parent = nullptr, const LinkEndpoints &endpoints = {});
+    ~LVX_Widget() override;
+
+    // Pause that keeps the event loop running for the whole of `milliseconds`;
+    // the thread sleeps while no event is pending.
+    void waitProcessingEvents(int milliseconds);
+
+    // Clears and refills every item list of the work area in the current
+    // language, with sending suppressed; wires the source selectors the first time.
+    void fillComboBoxes();
+
+    // Layout modes and preview.
+    void showLayoutMode(int code);
+    void buildPreview();
+    void hideAllTiles();
+    void setTileAttribute(int code, int window, int value, const QString &text = QString());
+    void resetModeButtons();
+    void resetPageButtons();
+
+    // Device bar.
+    void showWorkArea(bool show);
+    void showLockState(bool locked);
+    void showDeviceName(const QString &name);
+    void selectLanguageItem(const QString &value);
+
+    // UMD, audio, colours and controls state shared with the status reply.
+    void setWindowUmd(int window, bool on);
+    void setAllUmd(bool on);
+    void showWindowUmdText(int window, const QString &text);
+    void setWindowAudioMeter(int window, bool on);
+    void setAllAudioMeters(bool on);
+    void setAudioAlarm(bool on);
+    void setAllFormatStatus(bool on);
+    void setAllTimeCode(bool on);
+    void showOutputFormat(int code);
+
+    // Receivers wired with member-function connections.
+    void onStatusData(QByteArray frame);
+    void onDeviceTableChanged();
+    void setInterface(uchar mode);
+    void onApplyIP(int network, QString ip, QString subnetMask, QString defaultGateway);
+    void onSourceComboChanged(int index);
+
+    uchar interfaceSelector() const { return cInterface; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private slots:
+    // Declaration order is the slot order of the meta-object.
+    void btnGrp_clicked(uint8_t idx);
+    void btnGrpWinAllMode_clicked(uint8_t idx);
+    void btnGrpWin1Mode_clicked(uint8_t idx);
+    void btnGrpWin4Mode_clicked(uint8_t idx);
+    void btnGrpWin6Mode_clicked(uint8_t idx);
+    void btnGrpWin8Mode_clicked(uint8_t idx);
+    void btnGrpWin9Mode_clicked(uint8_t idx);
+    void btnGrpWin10Mode_clicked(uint8_t idx);
+    void btnGrpWin11Mode_clicked(uint8_t idx);
+    void btnGrpWin12Mode_clicked(uint8_t idx);
+    void btnGrpWin16Mode_clicked(uint8_t idx);
+    void on_btn_scan_clicked();
+    void on_comboBox_devName_currentIndexChanged(int index);
+    void on_comboBox_select_win_currentIndexChanged(int index);
+    void on_btn_all_umd_on_clicked();
+    void on_btn_sdi1_clicked();
+    void on_btn_sdi2_clicked();
+    void on_btn_sdi3_clicked();
+    void on_btn_sdi4_clicked();
+    void on_btn_sdi5_clicked();
+    void on_btn_sdi6_clicked();
+    void on_btn_sdi7_clicked();
+    void on_btn_sdi8_clicked();
+    void on_btn_sdi9_clicked();
+    void on_btn_sdi10_clicked();
+    void on_btn_sdi11_clicked();
+    void on_btn_sdi12_clicked();
+    void on_btn_sdi13_clicked();
+    void on_btn_sdi14_clicked();
+    void on_btn_sdi15_clicked();
+    void on_btn_sdi16_clicked();
+    void on_lineEdit_sdi1_editingFinished();
+    void on_lineEdit_sdi2_editingFinished();
+    void on_lineEdit_sdi3_editingFinished();
+    void on_lineEdit_sdi4_editingFinished();
+    void on_lineEdit_sdi5_editingFinished();
+    void on_lineEdit_sdi6_editingFinished();
+    void on_lineEdit_sdi7_editingFinished();
+    void on_lineEdit_sdi8_editingFinished();
+    void on_lineEdit_sdi9_editingFinished();
+    void on_lineEdit_sdi10_editingFinished();
+    void on_lineEdit_sdi11_editingFinished();
+    void on_lineEdit_sdi12_editingFinished();
+    void on_lineEdit_sdi13_editingFinished();
+    void on_lineEdit_sdi14_editingFinished();
+    void on_lineEdit_sdi15_editingFinished();
+    void on_lineEdit_sdi16_editingFinished();
+    void on_comboBox_audio_source_from_activated(int index);
+    void on_radioButton_audio_meter_on_clicked();
+    void on_radioButton_audio_meter_off_clicked();
+    void on_comboBox_channel_activated(int index);
+    void on_btn_all_audio_meter_on_clicked();
+    void on_comboBox_umd_text_color_activated(int index);
+    void on_comboBox_umd_background_color_activated(int index);
+    void on_comboBox_format_status_text_color_activated(int index);
+    void on_comboBox_format_background_text_color_activated(int index);
+    void on_comboBox_border_color_activated(int index);
+    void on_comboBox_time_code_text_color_activated(int index);
+    void on_comboBox_time_code_background_color_activated(int index);
+    void on_comboBox_output_format_activated(int index);
+    void on_btn_all_osd_enable_clicked();
+    void on_btn_all_time_code_enable_clicked();
+    void on_btn_audio_alarm_enable_clicked();
+    void on_btn_load_default_clicked();
+    void on_btn_save_to_custom1_clicked();
+    void on_btn_load_custom1_clicked();
+    void on_btn_save_to_custom2_clicked();
+    void on_btn_load_custom2_clicked();
+    void on_lineEdit_custom_name_editingFinished();
+    void on_btn_one_to_one_clicked();
+    void on_btn_lock_clicked();
+    void on_btn_settings_clicked();
+    void on_comboBox_windows_activated(int index);
+    void on_comboBox_source_activated(int index);
+    void on_comboBox_all_windows_activated(int index);
+    void on_comboBox_language_activated(int index);
+
+private:
+    // Construction steps after the form is set up.
+    void createDeviceObjects(const LinkEndpoints &endpoints);
+    void applyStyles();
+    void showVersion();
+
+    // Shared bodies of the sixteen UMD switch and text slots.
+    void umdSwitchClicked(int window);
+    void umdTextEdited(int window);
+
+    Ui_LVX_Widget *ui = nullptr;
+    FourScren *scanLink = nullptr;
+    LVX4420_workdata *workData = nullptr;
+    SetWidget *settingsPanel = nullptr;
+
+    // Button-state and combo style sheets, kept for reuse.
+    QString greyButtonStyle;
+    QString greenButtonStyle;
+    QString yellowButtonStyle;
+    QString lightComboStyle;
+
+    QButtonGroup *pageButtons = nullptr;
+    QButtonGroup *modeButtons = nullptr;
+
+    bool applyingStatus = false;
+    QList<int> outputFormatCodes;
+    int currentPage = -1;
+    int layoutModeCode = 0;
+
+    // Preview tile sets A … N, tiles in window order, and the clocks of each set.
+    std::array<QVector<ModeGroupBox *>, 14> tileSets{};
+    std::array<QVector<QWidget *>, 14> tileSetClocks{};
+
+    bool allUmdOn = true;
+    std::array<bool, 16> umdOn{};
+    QMap<int, bool> umdChoices;
+    bool umdBulkApplying = false;
+    QMap<int, bool> audioMeterChoices;
+    bool audioBulkApplying = false;
+    bool allAudioMeterOn = true;
+    bool allFormatStatusOn = true;
+    bool allTimeCodeOn = true;
+    bool audioAlarmOn = true;
+    uint8_t nextLockState = 0;
+    uchar cInterface = 1;
+    const uchar *statusData = nullptr;
+    std::array<std::array<uchar, 16>, 8> windowAttrCache{};
+    int languageIndex = 0;
+
+    // The source selectors are wired once, on the first fill.
+    bool sourceCombosWired = false;
+};

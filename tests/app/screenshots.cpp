@@ -1,0 +1,87 @@
+// Saves pictures of the control panel at start, of its work area and of the
+// settings window, in English and in Chinese, for review:
+//   panel_screenshots <directory>
+// Run under a display (xvfb-run -a) or with QT_QPA_PLATFORM=offscreen.
+// The settings store is a private temporary one.
+
+#include "app/startup.h"
+#include "panel/lvx_widget.h"
+#include "resources/resources.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+namespace
+{
+
+void save(QWidget *widget, const QDir &dir, const QString &name)
+{
+    QTest::qWait(400); // let the window system map and paint the window
+    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    const bool ok = widget->grab().save(path);
+    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
+}
+
+QWidget *settingsWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("SetWidget"))
+            return widget;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: panel_screenshots <directory>\n");
+        return 2;
+    }
+    QDir dir(QString::fromLocal8Bit(argv[1]));
+    dir.mkpath(QStringLiteral("."));
+    lvInitResources();
+
+    QCoreApplication::setOrganizationName(QStringLiteral("KTZ-Qt"));
+    QCoreApplication::setApplicationName(QStringLiteral("translator"));
+    QSettings().setValue(QStringLiteral("Language"), QStringLiteral("EN"));
+
+    LinkEndpoints endpoints;
+    endpoints.broadcastAddress = QHostAddress::LocalHost;
+    endpoints.localPort = 0;
+    const std::unique_ptr<LVX_Widget> panel = startControlPanel(endpoints);
+    panel->show();
+
+    for (const char *language : {"en", "cn"}) {
+        const QString suffix = QLatin1String(language);
+        if (suffix == QLatin1String("cn")) {
+            auto *combo = panel->findChild<QComboBox *>(QStringLiteral("comboBox_language"));
+            combo->setCurrentIndex(1);
+            emit combo->activated(1);
+        }
+        panel->showWorkArea(false);
+        save(panel.get(), dir, QStringLiteral("panel_start_") + suffix);
+
+        panel->showWorkArea(true);
+        save(panel.get(), dir, QStringLiteral("panel_workarea_") + suffix);
+        panel->showWorkArea(false);
+
+        panel->findChild<QPushButton *>(QStringLiteral("btn_settings"))->click();
+        QWidget *settings = settingsWindow();
+        if (settings) {
+            save(settings, dir, QStringLiteral("settings_") + suffix);
+            settings->hide();
+        }
+    }
+    return 0;
+}

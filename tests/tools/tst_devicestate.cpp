@@ -1,0 +1,213 @@
+// The simulator's state logic, driven with frames built by the protocol
+// object's own encoders.
+
+#include "link/fourscren.h"
+#include "link/frame.h"
+#include "protocol/lvx4420workdata.h"
+#include "protocol/tables.h"
+#include "tools/sim/devicestate.h"
+
+#include <QtTest>
+
+using namespace lv;
+
+namespace
+{
+
+using Encode = std::function<void(LVX4420_workdata &, uchar iface)>;
+
+// The frame an encoder call builds, addressed to the device over UDP.
+QByteArray encode(const Encode &call)
+{
+    LinkEndpoints endpoints;
+    endpoints.localPort = 0;
+    LVX4420_workdata link(nullptr, endpoints);
+    link.setTarget(QStringLiteral("127.0.0.1"), DeviceAddress1, DeviceAddress2);
+    QByteArray frame;
+    link.setFrameSink([&frame](uchar, const QByteArray &f) { frame = f; });
+    call(link, 1);
+    return frame;
+}
+
+QByteArray command(quint8 code, const QByteArray &body, uchar addr1 = DeviceAddress1)
+{
+    return makeFrame(addr1, DeviceAddress2, 1, code, body);
+}
+
+} // namespace
+
+class TestDeviceState : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void factoryState();
+    void badInputLeavesStateAlone_data();
+    void badInputLeavesStateAlone();
+    void routeFollowsWorkMode();
+    void mastersSetEveryWindow();
+    void presetsAndDefault();
+    void repliesReadByTheLink();
+};
+
+void TestDeviceState::factoryState()
+{
+    const DeviceState device(QStringLiteral("BENCH"));
+    const StatusPayload &s = device.status();
+    QCOMPARE(s.layoutModeCode, quint8(160));
+    QCOMPARE(outputFormatIndex(s.outputFormatCode), 0); // 1080p60
+    QCOMPARE(s.deviceName, QStringLiteral("BENCH"));
+    QVERIFY(s.allUmd && s.allAudioMeters && s.audioAlarm && s.timeCode && s.formatStatus);
+    QVERIFY(!s.border && !s.locked && !s.dhcp && !s.switcherMode);
+    QCOMPARE(s.audioSource, quint8(0));
+    for (int n = 0; n < 16; ++n) {
+        const WindowStatus &w = s.windows[size_t(n)];
+        QCOMPARE(int(w.source), n + 1);
+        QCOMPARE(int(s.switcherSource[size_t(n)]), n + 1);
+        QCOMPARE(w.umdText, QStringLiteral("SDI %1").arg(n + 1));
+        QVERIFY(w.umd && w.audioMeter);
+        QCOMPARE(w.channelPair, quint8(0));
+        for (quint8 text : {w.umdTextColor, w.formatTextColor, w.timeCodeTextColor})
+            QCOMPARE(text, quint8(colorByName("White")));
+        for (quint8 back :
+             {w.umdBackgroundColor, w.formatBackgroundColor, w.timeCodeBackgroundColor})
+            QCOMPARE(back, quint8(colorByName("Black")));
+    }
+}
+
+void TestDeviceState::badInputLeavesStateAlone_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    auto enc = [](const Encode &call) { return encode(call); };
+    using W = LVX4420_workdata;
+    QTest::newRow("layout 17") << enc([](W &l, uchar i) { l.sendLayoutMode(i, 17); });
+    QTest::newRow("route input 0") << enc([](W &l, uchar i) { l.sendWindowSource(i, 0, 5); });
+    QTest::newRow("route window 17") << enc([](W &l, uchar i) { l.sendWindowSource(i, 3, 17); });
+    QTest::newRow("umd state 2") << enc([](W &l, uchar i) { l.sendUmdSwitch(i, 1, 2); });
+    QTest::newRow("umd window 17") << enc([](W &l, uchar i) { l.sendUmdSwitch(i, 17, 0); });
+    QTest::newRow("meter window 0") << enc([](W &l, uchar i) { l.sendAudioMeterSwitch(i, 0, 0); });
+    QTest::newRow("channel pair 8")
+        << enc([](W &l, uchar i) { l.sendWindowAudioChannel(i, 1, 8); });
+    QTest::newRow("audio source 17") << enc([](W &l, uchar i) { l.sendAudioSource(i, 17); });
+    QTest::newRow("colour 16") << enc([](W &l, uchar i) { l.sendUmdTextColor(i, 1, 16); });
+    QTest::newRow("colour window 17")
+        << enc([](W &l, uchar i) { l.sendTimeCodeTextColor(i, 17, 1); });
+    QTest::newRow("border 2") << enc([](W &l, uchar i) { l.sendBorderColor(i, 2); });
+    QTest::newRow("umd-all 5") << enc([](W &l, uchar i) { l.sendAllUmd(i, 5); });
+    QTest::newRow("work mode 2") << enc([](W &l, uchar i) { l.sendWorkMode(i, 2); });
+    QTest::newRow("format code 0") << enc([](W &l, uchar i) { l.sendOutputFormat(i, 0); });
+    QTest::newRow("save preset 3") << enc([](W &l, uchar i) { l.sendSaveCustom(i, 3); });
+    QTest::newRow("load preset 0") << enc([](W &l, uchar i) { l.sendLoadCustom(i, 0); });
+    QTest::newRow("network mode 2")
+        << enc([](W &l, uchar i) { l.sendIpConfig(i, QByteArray(12, '\1'), 2); });
+    QTest::newRow("other address") << command(CmdLayoutMode, QByteArray(1, 4), 0x00);
+    QTest::newRow("unknown code") << command(0x77, QByteArray(1, 1));
+    QTest::newRow("layout, two body bytes") << command(CmdLayoutMode, QByteArray(2, 4));
+    QTest::newRow("route, one body byte") << command(CmdWindowSource, QByteArray(1, 4));
+    QTest::newRow("umd text, odd length")
+        << command(CmdUmdText, QByteArray::fromHex("0101000100010001414242"));
+    QTest::newRow("umd text, 9 characters")
+        << command(CmdUmdText, QByteArray::fromHex("01010001000100014100") + QByteArray(16, 'B'));
+    QTest::newRow("name, 33 characters") << command(CmdCustomName, QByteArray(66, 'A'));
+    QTest::newRow("discovery code with a body")
+        << makeFrame(DiscoveryAddress1, DiscoveryAddress2, 1, DiscoveryCode, QByteArray(1, 0));
+    QByteArray badSum = encode([](W &l, uchar i) { l.sendLayoutMode(i, 4); });
+    badSum[badSum.size() - 3] = char(badSum[badSum.size() - 3] + 1);
+    QTest::newRow("bad checksum") << badSum;
+}
+
+void TestDeviceState::badInputLeavesStateAlone()
+{
+    QFETCH(QByteArray, frame);
+    DeviceState device;
+    const StatusPayload before = device.status();
+    const DeviceState::Outcome outcome = device.apply(frame);
+    QVERIFY(!outcome.accepted);
+    QCOMPARE(outcome.reply, DeviceState::Reply::None);
+    QVERIFY2(outcome.what.startsWith(QLatin1String("ignored")), qPrintable(outcome.what));
+    QVERIFY(device.status() == before);
+}
+
+void TestDeviceState::routeFollowsWorkMode()
+{
+    DeviceState device;
+    using W = LVX4420_workdata;
+    QVERIFY(device.apply(encode([](W &l, uchar i) { l.sendWindowSource(i, 9, 2); })).accepted);
+    QCOMPARE(device.status().windows[1].source, quint8(9));
+    QCOMPARE(device.status().switcherSource[1], quint8(2));
+
+    QVERIFY(device.apply(encode([](W &l, uchar i) { l.sendWorkMode(i, 1); })).accepted);
+    QVERIFY(device.apply(encode([](W &l, uchar i) { l.sendWindowSource(i, 12, 2); })).accepted);
+    QCOMPARE(device.status().windows[1].source, quint8(9));
+    QCOMPARE(device.status().switcherSource[1], quint8(12));
+
+    QVERIFY(device.apply(encode([](W &l, uchar i) { l.sendOneToOne(i); })).accepted);
+    QCOMPARE(device.status().switcherSource[1], quint8(2));
+}
+
+void TestDeviceState::mastersSetEveryWindow()
+{
+    DeviceState device;
+    using W = LVX4420_workdata;
+    device.apply(encode([](W &l, uchar i) { l.sendAllUmd(i, 0); }));
+    device.apply(encode([](W &l, uchar i) { l.sendUmdSwitch(i, 4, 1); }));
+    device.apply(encode([](W &l, uchar i) { l.sendAllAudioMeters(i, 0); }));
+    const StatusPayload &s = device.status();
+    QVERIFY(!s.allUmd && !s.allAudioMeters);
+    for (int n = 0; n < 16; ++n) {
+        QCOMPARE(s.windows[size_t(n)].umd, n == 3);
+        QVERIFY(!s.windows[size_t(n)].audioMeter);
+    }
+}
+
+void TestDeviceState::presetsAndDefault()
+{
+    DeviceState device(QStringLiteral("BENCH"));
+    using W = LVX4420_workdata;
+    const StatusPayload factory = device.status();
+    device.apply(encode([](W &l, uchar i) { l.sendLayoutMode(i, 4); }));
+    device.apply(encode([](W &l, uchar i) { l.sendCustomName(i, QStringLiteral("ONE")); }));
+    device.apply(encode([](W &l, uchar i) { l.sendSaveCustom(i, 1); }));
+    const StatusPayload saved = device.status();
+    device.apply(encode([](W &l, uchar i) { l.sendLayoutMode(i, 9); }));
+
+    QVERIFY(device.apply(encode([](W &l, uchar i) { l.sendLoadCustom(i, 1); })).accepted);
+    QVERIFY(device.status() == saved);
+    QVERIFY(device.apply(encode([](W &l, uchar i) { l.sendLoadCustom(i, 2); })).accepted);
+    QVERIFY(device.status() == factory); // never saved
+    device.apply(encode([](W &l, uchar i) { l.sendLoadCustom(i, 1); }));
+    QVERIFY(device.apply(encode([](W &l, uchar i) { l.sendLoadDefault(i); })).accepted);
+    QVERIFY(device.status() == factory);
+    // A reset keeps the presets.
+    device.apply(encode([](W &l, uchar i) { l.sendLoadCustom(i, 1); }));
+    QVERIFY(device.status() == saved);
+}
+
+void TestDeviceState::repliesReadByTheLink()
+{
+    DeviceState device(QStringLiteral("A-B"));
+    using W = LVX4420_workdata;
+    const DeviceState::Outcome readAll =
+        device.apply(encode([](W &l, uchar i) { l.sendReadAll(i); }));
+    QCOMPARE(readAll.reply, DeviceState::Reply::Status);
+    device.apply(encode([](W &l, uchar i) { l.sendUmdText(i, 3, QStringLiteral("CAM")); }));
+    const std::optional<StatusPayload> read = StatusPayload::fromFrame(device.statusFrame(1));
+    QVERIFY(read);
+    QVERIFY(*read == device.status());
+    QCOMPARE(read->windows[2].umdText, QStringLiteral("CAM"));
+
+    uchar buf[OutFrameCapacity] = {};
+    const QByteArray request(reinterpret_cast<const char *>(buf), packDiscoveryFrame(buf, 1));
+    QCOMPARE(device.apply(request).reply, DeviceState::Reply::Discovery);
+    // The answer is stored by the link's discovery reader; a '-' in the name
+    // would end it early, so the answer carries a blank there.
+    FourScren finder;
+    const QByteArray answer = device.discoveryAnswer(1);
+    finder.collectFrames(answer.constData(), int(answer.size()), QHostAddress::LocalHost);
+    QCOMPARE(finder.deviceCount(), 1);
+    QCOMPARE(finder.device(0).nameBytes(), QByteArray("A B"));
+    QCOMPARE(finder.device(0).ip, QHostAddress(QHostAddress::LocalHost).toIPv4Address());
+}
+
+QTEST_GUILESS_MAIN(TestDeviceState)
+#include "tst_devicestate.moc"

@@ -1,0 +1,487 @@
+// lv4420-sim and lv4420ctl against each other, as the operator runs them:
+// over UDP on 127.0.0.1 and over a pseudo-terminal.
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+namespace
+{
+
+struct Result {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The value at a path such as "windows/4/source".
+QJsonValue valueAt(const QJsonObject &root, const QString &path)
+{
+    QJsonValue v = root;
+    for (const QString &step : path.split(QLatin1Char('/'))) {
+        bool isIndex = false;
+        const int index = step.toInt(&isIndex);
+        v = isIndex ? v.toArray().at(index) : v.toObject().value(step);
+    }
+    return v;
+}
+
+QJsonValue parseValue(const QString &json)
+{
+    return QJsonDocument::fromJson(("[" + json + "]").toUtf8()).array().at(0);
+}
+
+} // namespace
+
+class TestSimCtl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void commands_data();
+    void commands();
+    void verifyReportsWhatDiffers();
+    void serialLine();
+    void scan();
+    void snapshotRoundTrip();
+    void argumentErrors_data();
+    void argumentErrors();
+    void peerReceivesValidCommandsOnly();
+    void failures_data();
+    void failures();
+    void simulatorIgnoresBadInput();
+
+private:
+    Result ctl(const QStringList &args);
+    QStringList udp() const;
+    QJsonObject status(const QStringList &line);
+
+    QProcess m_sim;
+    QString m_port;
+    QString m_pty;
+    QTemporaryDir m_dir;
+};
+
+Result TestSimCtl::ctl(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(CTL_PATH), args);
+    Result r;
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QStringList TestSimCtl::udp() const
+{
+    return {QStringLiteral("--device"),     QStringLiteral("127.0.0.1"),
+            QStringLiteral("--port"),       m_port,
+            QStringLiteral("--local-port"), QStringLiteral("0")};
+}
+
+QJsonObject TestSimCtl::status(const QStringList &line)
+{
+    const Result r = ctl(line + QStringList{QStringLiteral("status")});
+    if (r.code != 0)
+        qWarning() << "status failed" << r.code << r.err;
+    return QJsonDocument::fromJson(r.out).object();
+}
+
+void TestSimCtl::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_sim.start(QStringLiteral(SIM_PATH),
+                {QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                 QStringLiteral("0"), QStringLiteral("--name"), QStringLiteral("TEST SIM"),
+                 QStringLiteral("--serial")});
+    QVERIFY(m_sim.waitForStarted());
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += m_sim.readAllStandardOutput()).count('\n') >= 2, 10000);
+    const QList<QByteArray> lines = out.split('\n');
+    QVERIFY2(lines[0].startsWith("listening on 127.0.0.1:"), lines[0].constData());
+    QVERIFY2(lines[1].startsWith("serial on /"), lines[1].constData());
+    m_port = QString::fromLatin1(lines[0].mid(lines[0].lastIndexOf(':') + 1));
+    m_pty = QString::fromLatin1(lines[1].mid(int(qstrlen("serial on "))));
+}
+
+void TestSimCtl::cleanupTestCase()
+{
+    // SIGTERM ends the simulator cleanly.
+    m_sim.terminate();
+    QVERIFY(m_sim.waitForFinished(10000));
+    QCOMPARE(m_sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_sim.exitCode(), 0);
+}
+
+void TestSimCtl::init()
+{
+    if (m_sim.state() == QProcess::Running)
+        QCOMPARE(ctl(udp() + QStringList{QStringLiteral("load-default")}).code, 0);
+}
+
+void TestSimCtl::commands_data()
+{
+    // Command lines separated by ";", each run with --verify; the last one is
+    // expected to end with lastCode. Then the status must hold `value` at `path`.
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("lastCode");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("value");
+    auto row = [](const char *name, const QString &lines, const char *path, const char *value,
+                  int lastCode = 0) {
+        QTest::newRow(name) << lines.split(QLatin1Char(' ')) << lastCode
+                            << QString::fromLatin1(path) << QString::fromUtf8(value);
+    };
+    row("layout", QStringLiteral("layout 4"), "layout", "4");
+    row("route", QStringLiteral("route 3 5"), "windows/4/source", "3");
+    row("switch in switcher mode", QStringLiteral("work-mode switcher ; switch 7 2"), "switcher/1",
+        "7");
+    row("switch in multi-viewer mode sets a window", QStringLiteral("switch 7 2"),
+        "windows/1/source", "7", 3);
+    row("route in switcher mode sets an output", QStringLiteral("work-mode switcher ; route 7 2"),
+        "switcher/1", "7", 3);
+    row("one-to-one", QStringLiteral("work-mode switcher ; switch 9 1 ; one-to-one"), "switcher/0",
+        "1");
+    row("work-mode switcher", QStringLiteral("work-mode switcher"), "switcherMode", "true");
+    row("work-mode multiviewer", QStringLiteral("work-mode switcher ; work-mode multiviewer"),
+        "switcherMode", "false");
+    row("umd", QStringLiteral("umd 3 off"), "windows/2/umd", "false");
+    row("umd window 0", QStringLiteral("umd 0 off"), "windows/15/umd", "false");
+    row("umd-all flag", QStringLiteral("umd-all off"), "allUmd", "false");
+    row("umd-all windows", QStringLiteral("umd-all off"), "windows/7/umd", "false");
+    row("umd-text", QStringLiteral("umd-text 2 CAM-2"), "windows/1/umdText", "\"CAM-2\"");
+    row("umd-text window 0", QStringLiteral("umd-text 0 ALL"), "windows/15/umdText", "\"ALL\"");
+    row("umd-text non-Latin", QStringLiteral("umd-text 16 机位一"), "windows/15/umdText",
+        "\"机位一\"");
+    row("meter", QStringLiteral("meter 4 off"), "windows/3/audioMeter", "false");
+    row("meter-all flag", QStringLiteral("meter-all off"), "allAudioMeters", "false");
+    row("meter-all windows", QStringLiteral("meter-all off"), "windows/9/audioMeter", "false");
+    row("channel", QStringLiteral("channel 6 7"), "windows/5/channelPair", "7");
+    row("audio-source", QStringLiteral("audio-source 16"), "audioSource", "16");
+    row("alarm", QStringLiteral("alarm off"), "audioAlarm", "false");
+    row("color umd-text", QStringLiteral("color umd-text 3 Red"), "windows/2/umdTextColor", "2");
+    row("color umd-background all", QStringLiteral("color umd-background 0 14"),
+        "windows/11/umdBackgroundColor", "14");
+    row("color format-text", QStringLiteral("color format-text 5 yellow"),
+        "windows/4/formatTextColor", "6");
+    row("color format-background", QStringLiteral("color format-background 1 Gray"),
+        "windows/0/formatBackgroundColor", "8");
+    row("color timecode-text", QStringLiteral("color timecode-text 16 LightCyan"),
+        "windows/15/timeCodeTextColor", "12");
+    row("color timecode-background", QStringLiteral("color timecode-background 0 HalfTrans"),
+        "windows/6/timeCodeBackgroundColor", "15");
+    row("border", QStringLiteral("border on"), "border", "true");
+    row("format-status", QStringLiteral("format-status off"), "formatStatus", "false");
+    row("timecode", QStringLiteral("timecode off"), "timeCode", "false");
+    row("output-format code", QStringLiteral("output-format 720p50"), "outputFormatCode", "6");
+    row("output-format name", QStringLiteral("output-format 1080i50"), "outputFormat",
+        "\"1080i50\"");
+    row("lock", QStringLiteral("lock on"), "locked", "true");
+    row("ip dhcp", QStringLiteral("ip dhcp"), "dhcp", "true");
+    row("ip static", QStringLiteral("ip dhcp ; ip static 10.0.0.5 255.0.0.0 10.0.0.1"), "dhcp",
+        "false");
+    row("name", QStringLiteral("name STUDIO-7"), "name", "\"STUDIO-7\"");
+    row("load-preset saved", QStringLiteral("layout 4 ; save-preset 1 ; layout 9 ; load-preset 1"),
+        "layout", "4");
+    row("load-preset never saved", QStringLiteral("layout 4 ; load-preset 2"), "layout", "160");
+    row("load-default", QStringLiteral("umd-text 1 X ; load-default"), "windows/0/umdText",
+        "\"SDI 1\"");
+}
+
+void TestSimCtl::commands()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, lastCode);
+    QFETCH(QString, path);
+    QFETCH(QString, value);
+
+    QList<QStringList> commandLines{{}};
+    for (const QString &word : lines) {
+        if (word == QLatin1String(";"))
+            commandLines.append(QStringList());
+        else
+            commandLines.last().append(word);
+    }
+    for (int i = 0; i < commandLines.size(); ++i) {
+        const Result r = ctl(udp() + QStringList{QStringLiteral("--verify")} + commandLines[i]);
+        const int expected = i == commandLines.size() - 1 ? lastCode : 0;
+        QVERIFY2(r.code == expected,
+                 qPrintable(commandLines[i].join(' ') + ": " + QString::number(r.code) + " " +
+                            QString::fromLocal8Bit(r.err)));
+    }
+    const QJsonObject state = status(udp());
+    QCOMPARE(valueAt(state, path), parseValue(value));
+}
+
+void TestSimCtl::verifyReportsWhatDiffers()
+{
+    QCOMPARE(ctl(udp() + QStringList{QStringLiteral("work-mode"), QStringLiteral("switcher")}).code,
+             0);
+    const Result r = ctl(udp() + QStringList{QStringLiteral("--verify"), QStringLiteral("route"),
+                                             QStringLiteral("4"), QStringLiteral("5")});
+    QCOMPARE(r.code, 3);
+    const QList<QByteArray> lines = r.err.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QByteArray("lv4420ctl: windows[4].source (window 5): device reports 5, "
+                                  "asked 4"));
+    QVERIFY2(lines[1].contains("switcher mode"), lines[1].constData());
+}
+
+void TestSimCtl::serialLine()
+{
+    const QStringList serial{QStringLiteral("--serial"), m_pty};
+    const Result set =
+        ctl(serial + QStringList{QStringLiteral("--verify"), QStringLiteral("umd-text"),
+                                 QStringLiteral("4"), QStringLiteral("SERIAL")});
+    QVERIFY2(set.code == 0, set.err.constData());
+    // One device behind both lines.
+    QCOMPARE(valueAt(status(serial), QStringLiteral("windows/3/umdText")).toString(),
+             QStringLiteral("SERIAL"));
+    QCOMPARE(valueAt(status(udp()), QStringLiteral("windows/3/umdText")).toString(),
+             QStringLiteral("SERIAL"));
+
+    const Result found = ctl(serial + QStringList{QStringLiteral("scan"), QStringLiteral("--wait"),
+                                                  QStringLiteral("300")});
+    QCOMPARE(found.code, 0);
+    QCOMPARE(found.out, "TEST SIM\t" + m_pty.toLocal8Bit() + "\n");
+
+    const Result dry =
+        ctl(serial + QStringList{QStringLiteral("--dry-run"), QStringLiteral("status")});
+    QCOMPARE(dry.code, 0);
+    QCOMPARE(dry.out, QByteArray("a5 6c 14 00 a1 ff 00 00 00 00 00 00 00 00 00 00 32 f7 02 ae\n"));
+}
+
+void TestSimCtl::scan()
+{
+    const Result r =
+        ctl({QStringLiteral("scan"), QStringLiteral("--broadcast"), QStringLiteral("127.0.0.1"),
+             QStringLiteral("--port"), m_port, QStringLiteral("--wait"), QStringLiteral("300")});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QByteArray("TEST SIM\t127.0.0.1\n"));
+
+    // The name in the answer follows the device's name.
+    QCOMPARE(ctl(udp() + QStringList{QStringLiteral("name"), QStringLiteral("RENAMED")}).code, 0);
+    const Result renamed =
+        ctl({QStringLiteral("scan"), QStringLiteral("--broadcast"), QStringLiteral("127.0.0.1"),
+             QStringLiteral("--port"), m_port, QStringLiteral("--wait"), QStringLiteral("300")});
+    QCOMPARE(renamed.out, QByteArray("RENAMED\t127.0.0.1\n"));
+}
+
+void TestSimCtl::snapshotRoundTrip()
+{
+    const QStringList changes[] = {
+        {QStringLiteral("layout"), QStringLiteral("93")},
+        {QStringLiteral("umd-text"), QStringLiteral("3"), QStringLiteral("PGM")},
+        {QStringLiteral("route"), QStringLiteral("12"), QStringLiteral("1")},
+        {QStringLiteral("work-mode"), QStringLiteral("switcher")},
+        {QStringLiteral("switch"), QStringLiteral("5"), QStringLiteral("16")},
+        {QStringLiteral("color"), QStringLiteral("timecode-background"), QStringLiteral("7"),
+         QStringLiteral("Red")},
+        {QStringLiteral("umd-all"), QStringLiteral("off")},
+        {QStringLiteral("umd"), QStringLiteral("2"), QStringLiteral("on")},
+        {QStringLiteral("channel"), QStringLiteral("9"), QStringLiteral("3")},
+        {QStringLiteral("name"), QStringLiteral("SNAP")},
+        {QStringLiteral("lock"), QStringLiteral("on")},
+    };
+    for (const QStringList &change : changes)
+        QCOMPARE(ctl(udp() + change).code, 0);
+    const QJsonObject wanted = status(udp());
+    const QString file = m_dir.filePath(QStringLiteral("snapshot.json"));
+    QCOMPARE(
+        ctl(udp() + QStringList{QStringLiteral("snapshot"), QStringLiteral("save"), file}).code, 0);
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(saved.readAll()).object(), wanted);
+
+    QCOMPARE(ctl(udp() + QStringList{QStringLiteral("load-default")}).code, 0);
+    QCOMPARE(ctl(udp() + QStringList{QStringLiteral("color"), QStringLiteral("format-text"),
+                                     QStringLiteral("2"), QStringLiteral("Blue")})
+                 .code,
+             0);
+    QVERIFY(status(udp()) != wanted);
+
+    const Result restored =
+        ctl(udp() + QStringList{QStringLiteral("snapshot"), QStringLiteral("restore"), file});
+    QVERIFY2(restored.code == 0, restored.err.constData());
+    QCOMPARE(status(udp()), wanted);
+}
+
+void TestSimCtl::argumentErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("named"); // the argument the message names
+
+    QFile bad(m_dir.filePath(QStringLiteral("bad.json")));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("{\"name\": \"X\"}");
+    bad.close();
+    QFile notJson(m_dir.filePath(QStringLiteral("notjson.json")));
+    QVERIFY(notJson.open(QIODevice::WriteOnly));
+    notJson.write("layout: 4");
+    notJson.close();
+
+    auto row = [](const char *name, const QString &args, const char *named) {
+        QTest::newRow(name) << args.split(QLatin1Char(' ')) << QString::fromLatin1(named);
+    };
+    row("no command", QString(), "COMMAND");
+    row("unknown command", QStringLiteral("frobnicate"), "COMMAND");
+    row("missing argument", QStringLiteral("route 3"), "WINDOW");
+    row("extra argument", QStringLiteral("layout 4 5"), "'5'");
+    row("layout code", QStringLiteral("layout 17"), "CODE");
+    row("layout not a number", QStringLiteral("layout four"), "CODE");
+    row("route input 0", QStringLiteral("route 0 1"), "INPUT");
+    row("route window 17", QStringLiteral("route 1 17"), "WINDOW");
+    row("switch output 17", QStringLiteral("switch 1 17"), "OUTPUT");
+    row("work mode", QStringLiteral("work-mode matrix"), "MODE");
+    row("umd window 17", QStringLiteral("umd 17 on"), "WINDOW");
+    row("umd state", QStringLiteral("umd 1 yes"), "STATE");
+    row("meter window 0", QStringLiteral("meter 0 on"), "WINDOW");
+    row("umd-all state", QStringLiteral("umd-all 1"), "STATE");
+    row("umd-text too long", QStringLiteral("umd-text 1 ABCDEFGHI"), "TEXT");
+    row("channel pair 8", QStringLiteral("channel 1 8"), "PAIR");
+    row("audio source 17", QStringLiteral("audio-source 17"), "N");
+    row("color kind", QStringLiteral("color umd 1 Red"), "KIND");
+    row("color window 17", QStringLiteral("color umd-text 17 Red"), "WINDOW");
+    row("color index 16", QStringLiteral("color umd-text 1 16"), "COLOR");
+    row("color name", QStringLiteral("color umd-text 1 Pink"), "COLOR");
+    row("output format", QStringLiteral("output-format 4k60"), "NAME");
+    row("ip kind", QStringLiteral("ip auto"), "ip");
+    row("ip address", QStringLiteral("ip static 10.0.0 255.0.0.0 10.0.0.1"), "IP");
+    row("ip mask", QStringLiteral("ip static 10.0.0.5 255.0.0.256 10.0.0.1"), "MASK");
+    row("ip gateway", QStringLiteral("ip static 10.0.0.5 255.0.0.0 gateway"), "GATEWAY");
+    row("name too long", QStringLiteral("name ") + QString(33, QLatin1Char('N')), "TEXT");
+    row("save preset 3", QStringLiteral("save-preset 3"), "PRESET");
+    row("load preset 0", QStringLiteral("load-preset 0"), "PRESET");
+    row("snapshot verb", QStringLiteral("snapshot load x.json"), "snapshot");
+    row("snapshot file missing",
+        QStringLiteral("snapshot restore ") + m_dir.filePath(QStringLiteral("none.json")), "FILE");
+    row("snapshot not JSON", QStringLiteral("snapshot restore ") + notJson.fileName(), "FILE");
+    row("snapshot incomplete", QStringLiteral("snapshot restore ") + bad.fileName(), "layout");
+    row("device address", QStringLiteral("--device 10.0.0.300 status"), "--device");
+    row("device port", QStringLiteral("--port 70000 status"), "--port");
+    row("local port", QStringLiteral("--local-port x status"), "--local-port");
+    row("timeout", QStringLiteral("--timeout 0 status"), "--timeout");
+    row("broadcast address", QStringLiteral("--broadcast 127.0.0 scan"), "--broadcast");
+    row("broadcast outside scan", QStringLiteral("--broadcast 127.0.0.1 status"), "--broadcast");
+    row("unknown option", QStringLiteral("--colour status"), "colour");
+    row("serial and device", QStringLiteral("--serial /dev/null status"), "--device");
+}
+
+void TestSimCtl::argumentErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, named);
+    if (args == QStringList{QString()})
+        args.clear();
+
+    QUdpSocket peer;
+    QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
+    const QStringList line{QStringLiteral("--device"),     QStringLiteral("127.0.0.1"),
+                           QStringLiteral("--port"),       QString::number(peer.localPort()),
+                           QStringLiteral("--local-port"), QStringLiteral("0")};
+    const Result r = ctl(line + args);
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(r.err.count('\n'), 1);
+    QVERIFY2(r.err.startsWith("lv4420ctl: "), r.err.constData());
+    QVERIFY2(QString::fromLocal8Bit(r.err).contains(named), r.err.constData());
+    // The process has ended: anything it sent would be waiting by now.
+    QVERIFY(!peer.hasPendingDatagrams());
+}
+
+void TestSimCtl::peerReceivesValidCommandsOnly()
+{
+    // The fixture of argumentErrors does see what the controller sends: a
+    // valid command reaches the peer, a dry run does not.
+    QUdpSocket peer;
+    QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
+    const QStringList line{QStringLiteral("--device"),     QStringLiteral("127.0.0.1"),
+                           QStringLiteral("--port"),       QString::number(peer.localPort()),
+                           QStringLiteral("--local-port"), QStringLiteral("0")};
+    const QByteArray layout4("a5 6c 15 00 a1 ff 01 00 00 00 00 00 00 00 00 00 33 04 fe 02 ae");
+
+    const Result dry = ctl(line + QStringList{QStringLiteral("--dry-run"), QStringLiteral("layout"),
+                                              QStringLiteral("4")});
+    QCOMPARE(dry.code, 0);
+    QCOMPARE(dry.out, layout4 + "\n");
+    QVERIFY(!peer.hasPendingDatagrams());
+
+    QCOMPARE(ctl(line + QStringList{QStringLiteral("layout"), QStringLiteral("4")}).code, 0);
+    QVERIFY(peer.hasPendingDatagrams());
+    QCOMPARE(peer.receiveDatagram().data().toHex(' '), layout4);
+}
+
+void TestSimCtl::failures_data()
+{
+    // Lines that reach no device or no line at all. "SILENT" is the port of a
+    // bound socket that never answers.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    auto row = [](const char *name, const QString &args, int code, const char *message) {
+        QTest::newRow(name) << args.split(QLatin1Char(' ')) << code << QString::fromLatin1(message);
+    };
+    row("status unanswered",
+        QStringLiteral("--device 127.0.0.1 --port SILENT --timeout 300 status"), 1,
+        "no answer from 127.0.0.1:SILENT within 300 ms");
+    row("verify unanswered",
+        QStringLiteral("--device 127.0.0.1 --port SILENT --timeout 300 --verify layout 4"), 1,
+        "no answer");
+    row("scan unanswered", QStringLiteral("scan --broadcast 127.0.0.1 --port SILENT --wait 200"), 1,
+        "no device answered within 200 ms");
+    row("local port in use", QStringLiteral("--device 127.0.0.1 --local-port SILENT layout 4"), 4,
+        "local port SILENT is in use");
+    row("no serial device", QStringLiteral("--serial /dev/lv4420-none status"), 4,
+        "no such serial device: /dev/lv4420-none");
+}
+
+void TestSimCtl::failures()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QUdpSocket silent;
+    QVERIFY(silent.bind(QHostAddress::LocalHost, 0));
+    const QString port = QString::number(silent.localPort());
+    args.replaceInStrings(QStringLiteral("SILENT"), port);
+
+    const Result r = ctl(args);
+    QCOMPARE(r.code, code);
+    QVERIFY2(QString::fromLocal8Bit(r.err).contains(message.replace(QLatin1String("SILENT"), port)),
+             r.err.constData());
+}
+
+void TestSimCtl::simulatorIgnoresBadInput()
+{
+    QUdpSocket sender;
+    const QByteArray garbage[] = {
+        QByteArray(),
+        QByteArray("hello"),
+        QByteArray::fromHex("a56c1400a1ff0100000000000000000032f803ae"),   // bad checksum
+        QByteArray::fromHex("a56cffffa1ff01"),                             // impossible length
+        QByteArray::fromHex("a56c1500a1ff0100000000000000000033110b03ae"), // layout 17
+    };
+    for (const QByteArray &bytes : garbage)
+        sender.writeDatagram(bytes, QHostAddress::LocalHost, quint16(m_port.toUInt()));
+    QCOMPARE(valueAt(status(udp()), QStringLiteral("layout")).toInt(), 160);
+    QCOMPARE(m_sim.state(), QProcess::Running);
+}
+
+QTEST_GUILESS_MAIN(TestSimCtl)
+#include "tst_simctl.moc"

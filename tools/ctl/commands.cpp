@@ -1,0 +1,539 @@
+#include "tools/ctl/commands.h"
+
+#include "protocol/lvx4420workdata.h"
+#include "protocol/tables.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <algorithm>
+
+using namespace lv;
+
+namespace
+{
+
+using ValueEncoder = void (LVX4420_workdata::*)(uchar, int);
+using PairEncoder = void (LVX4420_workdata::*)(uchar, int, int);
+
+[[noreturn]] void reject(const QString &name, const QString &text, const QString &what,
+                         const QString &allowed)
+{
+    throw ArgumentError{QStringLiteral("%1: '%2' %3 (allowed: %4)").arg(name, text, what, allowed)};
+}
+
+bool parseOnOff(const QString &name, const QString &text)
+{
+    if (text == QLatin1String("on"))
+        return true;
+    if (text == QLatin1String("off"))
+        return false;
+    reject(name, text, QStringLiteral("is not a state"), QStringLiteral("on, off"));
+}
+
+int parseColor(const QString &name, const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    if (digits.match(text).hasMatch())
+        return parseNumber(name, text, 0, int(colorNames.size()) - 1);
+    for (size_t i = 0; i < colorNames.size(); ++i) {
+        if (text.compare(QLatin1String(colorNames[i]), Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    reject(name, text, QStringLiteral("is not a colour"),
+           QStringLiteral("0-15 or ") + colorNameList());
+}
+
+QString layoutCodesText()
+{
+    return QStringLiteral("1-16, 40-42, 60, 61, 80-83, 90-93, 100-102, 111, 121, 160, 161");
+}
+
+int parseLayout(const QString &name, const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,3}$"));
+    if (!digits.match(text).hasMatch() || !isLayoutModeCode(text.toInt()))
+        reject(name, text, QStringLiteral("is not a layout mode"), layoutCodesText());
+    return text.toInt();
+}
+
+QString formatNames()
+{
+    QStringList names;
+    for (const OutputFormat &f : outputFormats)
+        names << QLatin1String(f.name);
+    return names.join(QStringLiteral(", "));
+}
+
+int parseFormat(const QString &name, const QString &text)
+{
+    const int index = outputFormatByName(text.toLatin1().constData());
+    if (index < 0)
+        reject(name, text, QStringLiteral("is not an output format"), formatNames());
+    return outputFormats[size_t(index)].code;
+}
+
+QString parseText(const QString &name, const QString &text, int maxChars)
+{
+    if (text.size() > maxChars)
+        reject(name, text, QStringLiteral("has %1 characters").arg(text.size()),
+               QStringLiteral("at most %1 characters").arg(maxChars));
+    return text;
+}
+
+// The expectations of a per-window field; window 0 means every window.
+QVector<Expectation> windowsAt(int window, const char *key, const QJsonValue &value)
+{
+    QVector<Expectation> out;
+    for (int n = 0; n < 16; ++n) {
+        if (window == 0 || window == n + 1)
+            out.append({QStringLiteral("windows[%1].%2").arg(n).arg(QLatin1String(key)), value});
+    }
+    return out;
+}
+
+QVector<Expectation> at(const char *path, const QJsonValue &value)
+{
+    return {{QLatin1String(path), value}};
+}
+
+Plan valuePlan(ValueEncoder encoder, int value, QVector<Expectation> expected)
+{
+    Plan p;
+    p.send = [=](LVX4420_workdata &link, uchar iface) { (link.*encoder)(iface, value); };
+    p.expected = std::move(expected);
+    return p;
+}
+
+Plan pairPlan(PairEncoder encoder, int first, int second, QVector<Expectation> expected)
+{
+    Plan p;
+    p.send = [=](LVX4420_workdata &link, uchar iface) { (link.*encoder)(iface, first, second); };
+    p.expected = std::move(expected);
+    return p;
+}
+
+// Device-wide on/off commands.
+struct SwitchCommand {
+    const char *name;
+    ValueEncoder encoder;
+    const char *key;
+    const char *windowKey; // masters also set every window's own switch
+    const char *help;
+};
+const SwitchCommand switchCommands[] = {
+    {"umd-all", &LVX4420_workdata::sendAllUmd, "allUmd", "umd", "every UMD label on or off"},
+    {"meter-all", &LVX4420_workdata::sendAllAudioMeters, "allAudioMeters", "audioMeter",
+     "every audio meter on or off"},
+    {"alarm", &LVX4420_workdata::sendAudioAlarmEnable, "audioAlarm", nullptr, "audio alarm"},
+    {"border", &LVX4420_workdata::sendBorderColor, "border", nullptr, "window borders"},
+    {"format-status", &LVX4420_workdata::sendFormatStatusEnable, "formatStatus", nullptr,
+     "format status overlay"},
+    {"timecode", &LVX4420_workdata::sendTimeCodeEnable, "timeCode", nullptr, "time code overlay"},
+    {"lock", &LVX4420_workdata::sendLock, "locked", nullptr, "front panel lock"},
+};
+
+// Per-window on/off commands.
+struct WindowSwitchCommand {
+    const char *name;
+    PairEncoder encoder;
+    const char *key;
+    int firstWindow; // 0 when window 0 means all
+    const char *help;
+};
+const WindowSwitchCommand windowSwitchCommands[] = {
+    {"umd", &LVX4420_workdata::sendUmdSwitch, "umd", 0, "UMD label of a window (0 = all)"},
+    {"meter", &LVX4420_workdata::sendAudioMeterSwitch, "audioMeter", 1,
+     "audio meter of a window (1-16)"},
+};
+
+// The colour kinds of the color command.
+struct ColorKind {
+    const char *name;
+    PairEncoder encoder;
+    const char *key;
+    quint8 WindowStatus::*field;
+};
+const ColorKind colorKinds[] = {
+    {"umd-text", &LVX4420_workdata::sendUmdTextColor, "umdTextColor", &WindowStatus::umdTextColor},
+    {"umd-background", &LVX4420_workdata::sendUmdBackgroundColor, "umdBackgroundColor",
+     &WindowStatus::umdBackgroundColor},
+    {"format-text", &LVX4420_workdata::sendFormatStatusTextColor, "formatTextColor",
+     &WindowStatus::formatTextColor},
+    {"format-background", &LVX4420_workdata::sendFormatStatusBackgroundColor,
+     "formatBackgroundColor", &WindowStatus::formatBackgroundColor},
+    {"timecode-text", &LVX4420_workdata::sendTimeCodeTextColor, "timeCodeTextColor",
+     &WindowStatus::timeCodeTextColor},
+    {"timecode-background", &LVX4420_workdata::sendTimeCodeBackgroundColor,
+     "timeCodeBackgroundColor", &WindowStatus::timeCodeBackgroundColor},
+};
+
+const ColorKind &parseColorKind(const QString &name, const QString &text)
+{
+    for (const ColorKind &k : colorKinds) {
+        if (text == QLatin1String(k.name))
+            return k;
+    }
+    reject(name, text, QStringLiteral("is not a colour kind"), colorKindNames());
+}
+
+StatusPayload readSnapshot(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ArgumentError{QStringLiteral("FILE: cannot read '%1': %2 (allowed: a snapshot file)")
+                                .arg(file, f.errorString())};
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parseError);
+    if (!doc.isObject())
+        throw ArgumentError{
+            QStringLiteral("FILE: '%1' is not a JSON object: %2 (allowed: a snapshot file)")
+                .arg(file,
+                     parseError.error ? parseError.errorString() : QStringLiteral("no object"))};
+    QString error;
+    const std::optional<StatusPayload> state = statusFromJson(doc.object(), &error);
+    if (!state)
+        throw ArgumentError{QStringLiteral("FILE: '%1': %2").arg(file, error)};
+    return *state;
+}
+
+// One command: its words, its arguments and what it builds.
+struct CommandSpec {
+    QString name; // one or two words
+    QString args; // argument names
+    QString help;
+    std::function<Plan(const QStringList &args)> build;
+};
+
+QVector<CommandSpec> commandTable()
+{
+    QVector<CommandSpec> t;
+    auto add = [&t](const QString &name, const QString &args, const QString &help,
+                    std::function<Plan(const QStringList &)> build) {
+        t.append({name, args, help, std::move(build)});
+    };
+    auto kind = [](Plan::Kind k) {
+        return [k](const QStringList &) {
+            Plan p;
+            p.kind = k;
+            return p;
+        };
+    };
+
+    add(QStringLiteral("scan"), QString(),
+        QStringLiteral("find devices; one line each: name, tab, address (--broadcast, --wait)"),
+        kind(Plan::Kind::Scan));
+    add(QStringLiteral("status"), QString(), QStringLiteral("read the state, print it as JSON"),
+        kind(Plan::Kind::Status));
+    add(QStringLiteral("layout"), QStringLiteral("CODE"),
+        QStringLiteral("layout mode: ") + layoutCodesText(), [](const QStringList &a) {
+            const int code = parseLayout(QStringLiteral("CODE"), a[0]);
+            return valuePlan(&LVX4420_workdata::sendLayoutMode, code, at("layout", code));
+        });
+    add(QStringLiteral("route"), QStringLiteral("INPUT WINDOW"),
+        QStringLiteral("show input 1-16 in window 1-16 (multi-viewer mode)"),
+        [](const QStringList &a) {
+            const int input = parseNumber(QStringLiteral("INPUT"), a[0], 1, 16);
+            const int window = parseNumber(QStringLiteral("WINDOW"), a[1], 1, 16);
+            return pairPlan(&LVX4420_workdata::sendWindowSource, input, window,
+                            windowsAt(window, "source", input));
+        });
+    add(QStringLiteral("switch"), QStringLiteral("INPUT OUTPUT"),
+        QStringLiteral("route input 1-16 to output 1-16 (switcher mode)"),
+        [](const QStringList &a) {
+            const int input = parseNumber(QStringLiteral("INPUT"), a[0], 1, 16);
+            const int output = parseNumber(QStringLiteral("OUTPUT"), a[1], 1, 16);
+            return pairPlan(&LVX4420_workdata::sendWindowSource, input, output,
+                            {{QStringLiteral("switcher[%1]").arg(output - 1), input}});
+        });
+    add(QStringLiteral("one-to-one"), QString(), QStringLiteral("route input N to output N"),
+        [](const QStringList &) {
+            Plan p;
+            p.send = [](LVX4420_workdata &link, uchar iface) { link.sendOneToOne(iface); };
+            for (int n = 0; n < 16; ++n)
+                p.expected.append({QStringLiteral("switcher[%1]").arg(n), n + 1});
+            return p;
+        });
+    add(QStringLiteral("work-mode"), QStringLiteral("MODE"),
+        QStringLiteral("MODE: multiviewer or switcher"), [](const QStringList &a) {
+            if (a[0] != QLatin1String("multiviewer") && a[0] != QLatin1String("switcher"))
+                reject(QStringLiteral("MODE"), a[0], QStringLiteral("is not a work mode"),
+                       QStringLiteral("multiviewer, switcher"));
+            const bool switcher = a[0] == QLatin1String("switcher");
+            return valuePlan(&LVX4420_workdata::sendWorkMode, switcher ? 1 : 0,
+                             at("switcherMode", switcher));
+        });
+    for (const WindowSwitchCommand &c : windowSwitchCommands) {
+        add(QLatin1String(c.name), QStringLiteral("WINDOW STATE"), QLatin1String(c.help),
+            [&c](const QStringList &a) {
+                const int window = parseNumber(QStringLiteral("WINDOW"), a[0], c.firstWindow, 16);
+                const bool on = parseOnOff(QStringLiteral("STATE"), a[1]);
+                return pairPlan(c.encoder, window, on ? 1 : 0, windowsAt(window, c.key, on));
+            });
+    }
+    for (const SwitchCommand &c : switchCommands) {
+        add(QLatin1String(c.name), QStringLiteral("STATE"), QLatin1String(c.help),
+            [&c](const QStringList &a) {
+                const bool on = parseOnOff(QStringLiteral("STATE"), a[0]);
+                QVector<Expectation> expected = at(c.key, on);
+                if (c.windowKey)
+                    expected += windowsAt(0, c.windowKey, on);
+                return valuePlan(c.encoder, on ? 1 : 0, expected);
+            });
+    }
+    add(QStringLiteral("umd-text"), QStringLiteral("WINDOW TEXT"),
+        QStringLiteral("UMD text of a window (0 = all), at most 8 characters"),
+        [](const QStringList &a) {
+            const int window = parseNumber(QStringLiteral("WINDOW"), a[0], 0, 16);
+            const QString text = parseText(QStringLiteral("TEXT"), a[1], MaxUmdTextChars);
+            Plan p;
+            p.send = [=](LVX4420_workdata &link, uchar iface) {
+                link.sendUmdText(iface, window, text);
+            };
+            p.expected = windowsAt(window, "umdText", text);
+            return p;
+        });
+    add(QStringLiteral("channel"), QStringLiteral("WINDOW PAIR"),
+        QStringLiteral("audio channel pair 0-7 of window 1-16"), [](const QStringList &a) {
+            const int window = parseNumber(QStringLiteral("WINDOW"), a[0], 1, 16);
+            const int pair = parseNumber(QStringLiteral("PAIR"), a[1], 0, 7);
+            return pairPlan(&LVX4420_workdata::sendWindowAudioChannel, window, pair,
+                            windowsAt(window, "channelPair", pair));
+        });
+    add(QStringLiteral("audio-source"), QStringLiteral("N"),
+        QStringLiteral("audio output from window 1-16, 0 = none"), [](const QStringList &a) {
+            const int source = parseNumber(QStringLiteral("N"), a[0], 0, 16);
+            return valuePlan(&LVX4420_workdata::sendAudioSource, source, at("audioSource", source));
+        });
+    add(QStringLiteral("color"), QStringLiteral("KIND WINDOW COLOR"),
+        QStringLiteral("a colour of a window (0 = all); KIND and COLOR below"),
+        [](const QStringList &a) {
+            const ColorKind &k = parseColorKind(QStringLiteral("KIND"), a[0]);
+            const int window = parseNumber(QStringLiteral("WINDOW"), a[1], 0, 16);
+            const int color = parseColor(QStringLiteral("COLOR"), a[2]);
+            return pairPlan(k.encoder, window, color, windowsAt(window, k.key, color));
+        });
+    add(QStringLiteral("output-format"), QStringLiteral("NAME"), formatNames(),
+        [](const QStringList &a) {
+            const int code = parseFormat(QStringLiteral("NAME"), a[0]);
+            return valuePlan(&LVX4420_workdata::sendOutputFormat, code,
+                             at("outputFormatCode", code) + at("outputFormat", a[0]));
+        });
+    add(QStringLiteral("ip static"), QStringLiteral("IP MASK GATEWAY"),
+        QStringLiteral("fixed network settings"), [](const QStringList &a) {
+            const QByteArray bytes = parseIpv4(QStringLiteral("IP"), a[0]) +
+                                     parseIpv4(QStringLiteral("MASK"), a[1]) +
+                                     parseIpv4(QStringLiteral("GATEWAY"), a[2]);
+            Plan p;
+            p.send = [=](LVX4420_workdata &link, uchar iface) {
+                link.sendIpConfig(iface, bytes, 0);
+            };
+            p.expected = at("dhcp", false);
+            return p;
+        });
+    add(QStringLiteral("ip dhcp"), QString(), QStringLiteral("network settings from DHCP"),
+        [](const QStringList &) {
+            Plan p;
+            p.send = [](LVX4420_workdata &link, uchar iface) {
+                link.sendIpConfig(iface, QByteArray(12, '\0'), 1);
+            };
+            p.expected = at("dhcp", true);
+            return p;
+        });
+    add(QStringLiteral("name"), QStringLiteral("TEXT"),
+        QStringLiteral("device name, at most 32 characters"), [](const QStringList &a) {
+            const QString name = parseText(QStringLiteral("TEXT"), a[0], MaxCustomNameChars);
+            Plan p;
+            p.send = [=](LVX4420_workdata &link, uchar iface) { link.sendCustomName(iface, name); };
+            p.expected = at("name", name);
+            return p;
+        });
+    add(QStringLiteral("save-preset"), QStringLiteral("PRESET"),
+        QStringLiteral("save the state as custom preset 1 or 2"), [](const QStringList &a) {
+            return valuePlan(&LVX4420_workdata::sendSaveCustom,
+                             parseNumber(QStringLiteral("PRESET"), a[0], 1, 2), {});
+        });
+    add(QStringLiteral("load-preset"), QStringLiteral("PRESET"),
+        QStringLiteral("load custom preset 1 or 2"), [](const QStringList &a) {
+            return valuePlan(&LVX4420_workdata::sendLoadCustom,
+                             parseNumber(QStringLiteral("PRESET"), a[0], 1, 2), {});
+        });
+    add(QStringLiteral("load-default"), QString(), QStringLiteral("load the factory state"),
+        [](const QStringList &) {
+            Plan p;
+            p.send = [](LVX4420_workdata &link, uchar iface) { link.sendLoadDefault(iface); };
+            return p;
+        });
+    add(QStringLiteral("snapshot save"), QStringLiteral("FILE"),
+        QStringLiteral("read the state, write it to FILE as JSON"), [](const QStringList &a) {
+            Plan p;
+            p.kind = Plan::Kind::SnapshotSave;
+            p.file = a[0];
+            return p;
+        });
+    add(QStringLiteral("snapshot restore"), QStringLiteral("FILE"),
+        QStringLiteral("bring the device to the state in FILE, then check it"),
+        [](const QStringList &a) {
+            const StatusPayload state = readSnapshot(a[0]);
+            Plan p;
+            p.kind = Plan::Kind::SnapshotRestore;
+            p.file = a[0];
+            p.send = [state](LVX4420_workdata &link, uchar iface) {
+                sendRestore(link, iface, state);
+            };
+            for (const Expectation &e : flattenJson(statusToJson(state))) {
+                // Not restored: the network mode; derived from the code: the format name.
+                if (e.path != QLatin1String("dhcp") && e.path != QLatin1String("outputFormat"))
+                    p.expected.append(e);
+            }
+            return p;
+        });
+    return t;
+}
+
+} // namespace
+
+QString colorKindNames()
+{
+    QStringList names;
+    for (const ColorKind &k : colorKinds)
+        names << QLatin1String(k.name);
+    return names.join(QStringLiteral(", "));
+}
+
+QString colorNameList()
+{
+    QStringList names;
+    for (const char *n : colorNames)
+        names << QLatin1String(n);
+    return names.join(QStringLiteral(", "));
+}
+
+int parseNumber(const QString &name, const QString &text, int lo, int hi)
+{
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,9}$"));
+    const QString allowed = QStringLiteral("%1-%2").arg(lo).arg(hi);
+    if (!digits.match(text).hasMatch())
+        reject(name, text, QStringLiteral("is not a number"), allowed);
+    const int value = text.toInt();
+    if (value < lo || value > hi)
+        reject(name, text, QStringLiteral("is out of range"), allowed);
+    return value;
+}
+
+QByteArray parseIpv4(const QString &name, const QString &text)
+{
+    static const QRegularExpression dotted(
+        QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+    const QRegularExpressionMatch m = dotted.match(text);
+    QByteArray bytes;
+    for (int i = 1; m.hasMatch() && i <= 4; ++i) {
+        const int octet = m.captured(i).toInt();
+        if (octet > 255)
+            break;
+        bytes.append(char(octet));
+    }
+    if (bytes.size() != 4)
+        reject(name, text, QStringLiteral("is not an IPv4 address"),
+               QStringLiteral("a.b.c.d with numbers 0-255"));
+    return bytes;
+}
+
+Plan planCommand(const QStringList &words)
+{
+    static const QVector<CommandSpec> table = commandTable();
+    if (words.isEmpty())
+        throw ArgumentError{QStringLiteral("COMMAND: missing (see --help)")};
+
+    QStringList known;
+    QStringList subcommands;
+    for (const CommandSpec &c : table) {
+        const QStringList nameWords = c.name.split(QLatin1Char(' '));
+        if (!known.contains(nameWords[0]))
+            known << nameWords[0];
+        if (nameWords[0] != words[0])
+            continue;
+        if (nameWords.size() == 2) {
+            subcommands << nameWords[1];
+            if (words.size() < 2 || words[1] != nameWords[1])
+                continue;
+        }
+        const QStringList args = words.mid(nameWords.size());
+        const QStringList argNames = c.args.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString usage = (c.name + QLatin1Char(' ') + c.args).trimmed();
+        if (args.size() < argNames.size())
+            throw ArgumentError{
+                QStringLiteral("%1: missing (usage: %2)").arg(argNames[args.size()], usage)};
+        if (args.size() > argNames.size())
+            throw ArgumentError{QStringLiteral("'%1': unexpected argument (usage: %2)")
+                                    .arg(args[argNames.size()], usage)};
+        return c.build(args);
+    }
+    if (!subcommands.isEmpty()) {
+        const QString what = words.size() < 2 ? QStringLiteral("missing")
+                                              : QStringLiteral("'%1' is unknown").arg(words[1]);
+        throw ArgumentError{QStringLiteral("%1: %2 (allowed: %3)")
+                                .arg(words[0], what, subcommands.join(QStringLiteral(", ")))};
+    }
+    throw ArgumentError{QStringLiteral("COMMAND: '%1' is unknown (allowed: %2)")
+                            .arg(words[0], known.join(QStringLiteral(", ")))};
+}
+
+QString commandsHelp()
+{
+    static const QVector<CommandSpec> table = commandTable();
+    QString out = QStringLiteral("Commands:\n");
+    for (const CommandSpec &c : table) {
+        const QString usage = (c.name + QLatin1Char(' ') + c.args).trimmed();
+        out += QStringLiteral("  %1  %2\n").arg(usage, -30).arg(c.help);
+    }
+    return out;
+}
+
+void sendRestore(LVX4420_workdata &link, uchar iface, const StatusPayload &s)
+{
+    // The route command sets windows in multi-viewer mode and outputs in
+    // switcher mode: each set is sent in its mode, then the mode is restored.
+    link.sendWorkMode(iface, 0);
+    for (int n = 0; n < 16; ++n)
+        link.sendWindowSource(iface, s.windows[size_t(n)].source, n + 1);
+    link.sendWorkMode(iface, 1);
+    for (int n = 0; n < 16; ++n)
+        link.sendWindowSource(iface, s.switcherSource[size_t(n)], n + 1);
+    link.sendWorkMode(iface, s.switcherMode ? 1 : 0);
+
+    link.sendLayoutMode(iface, s.layoutModeCode);
+    link.sendOutputFormat(iface, s.outputFormatCode);
+    link.sendAudioSource(iface, s.audioSource);
+    // Masters first: they set every window's switch, which the windows' own
+    // values then correct.
+    link.sendAllUmd(iface, s.allUmd);
+    link.sendAllAudioMeters(iface, s.allAudioMeters);
+    for (int n = 0; n < 16; ++n) {
+        const WindowStatus &w = s.windows[size_t(n)];
+        link.sendUmdSwitch(iface, n + 1, w.umd);
+        link.sendAudioMeterSwitch(iface, n + 1, w.audioMeter);
+        link.sendWindowAudioChannel(iface, n + 1, w.channelPair);
+        link.sendUmdText(iface, n + 1, w.umdText);
+    }
+    // One frame for all windows when they share a colour.
+    for (const ColorKind &k : colorKinds) {
+        const quint8 first = s.windows[0].*(k.field);
+        const bool same = std::all_of(s.windows.begin(), s.windows.end(),
+                                      [&](const WindowStatus &w) { return w.*(k.field) == first; });
+        if (same) {
+            (link.*k.encoder)(iface, 0, first);
+            continue;
+        }
+        for (int n = 0; n < 16; ++n)
+            (link.*k.encoder)(iface, n + 1, s.windows[size_t(n)].*(k.field));
+    }
+    link.sendAudioAlarmEnable(iface, s.audioAlarm);
+    link.sendBorderColor(iface, s.border);
+    link.sendFormatStatusEnable(iface, s.formatStatus);
+    link.sendTimeCodeEnable(iface, s.timeCode);
+    link.sendCustomName(iface, s.deviceName);
+    // Last, so that a device that refuses changes while locked takes the rest.
+    link.sendLock(iface, s.locked);
+}

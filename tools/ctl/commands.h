@@ -1,0 +1,44 @@
+#pragma once
+
+#include "tools/ctl/statusjson.h"
+
+#include <QStringList>
+#include <functional>
+
+class LVX4420_workdata;
+
+// A bad argument: one line naming it and saying what is allowed.
+struct ArgumentError {
+    QString message;
+};
+
+// What one command line asks for.
+struct Plan {
+    enum class Kind { Setting, Scan, Status, SnapshotSave, SnapshotRestore };
+    Kind kind = Kind::Setting;
+    // Sends the command's frames through the encoders (empty for scan and the reads).
+    std::function<void(LVX4420_workdata &link, uchar iface)> send;
+    // What the device must report afterwards (--verify, snapshot restore).
+    QVector<Expectation> expected;
+    QString file; // snapshot file
+};
+
+// Checks the command words and their arguments and builds the plan; throws
+// ArgumentError. Snapshot files to restore are read and checked here, so that
+// nothing is sent when they are bad.
+Plan planCommand(const QStringList &words);
+
+// One line per command: usage and what it does.
+QString commandsHelp();
+
+// Sends the frames that bring a device to `state`. The network mode is left
+// alone: the state does not hold the addresses a static setting needs.
+void sendRestore(LVX4420_workdata &link, uchar iface, const StatusPayload &state);
+
+// Names for the help text.
+QString colorKindNames();
+QString colorNameList();
+
+// Argument checks shared with the global options.
+int parseNumber(const QString &name, const QString &text, int lo, int hi);
+QByteArray parseIpv4(const QString &name, const QString &text);

@@ -1,0 +1,279 @@
+#include "tools/ctl/controller.h"
+
+#include "link/frame.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace
+{
+
+// Gap between frames sent in a row over UDP, so that a device reading them
+// one by one keeps up.
+constexpr int FrameGapMs = 2;
+// A read-all request is sent up to this many times within the time-out.
+constexpr int ReadAttempts = 3;
+constexpr int MaxMismatchLines = 10;
+
+void printLine(FILE *stream, const QString &line)
+{
+    std::fputs(line.toLocal8Bit().constData(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+LinkEndpoints unboundEndpoints()
+{
+    // The protocol object's own command socket is not used for traffic (the
+    // controller's transport carries it); it takes any free port.
+    LinkEndpoints e;
+    e.localPort = 0;
+    return e;
+}
+
+} // namespace
+
+Controller::Controller(const CtlOptions &options, const Plan &plan, QObject *parent)
+    : QObject(parent), m_options(options), m_plan(plan), m_link(nullptr, unboundEndpoints()),
+      m_finder(nullptr, unboundEndpoints())
+{
+    m_link.setTarget(options.device.toString(), lv::DeviceAddress1, lv::DeviceAddress2);
+    m_link.setFrameSink([this](uchar, const QByteArray &frame) { takeFrame(frame); });
+    connect(&m_link, &LVX4420_workdata::on_signals_Data, this, &Controller::takeStatus);
+    connect(&m_finder, &FourScren::sigend_datapack, this, &Controller::showDevice);
+    connect(&m_transport, &CtlTransport::received, this, &Controller::takeBytes);
+    connect(&m_transport, &CtlTransport::failed, this, [this](const QString &message) {
+        if (m_error.isEmpty())
+            m_error = message;
+        if (m_loop)
+            m_loop->quit();
+    });
+}
+
+Controller::~Controller() = default;
+
+int Controller::run()
+{
+    if (m_options.dryRun)
+        return dryRun();
+
+    // A snapshot file that cannot be written is found out before anything is sent.
+    QSaveFile snapshot(m_plan.file);
+    if (m_plan.kind == Plan::Kind::SnapshotSave && !snapshot.open(QIODevice::WriteOnly))
+        return fail(
+            ExitBadArguments,
+            QStringLiteral("FILE: cannot write '%1': %2").arg(m_plan.file, snapshot.errorString()));
+
+    const QString openError = m_options.serialPath.isEmpty()
+                                  ? m_transport.openUdp(m_options.localPort)
+                                  : m_transport.openSerial(m_options.serialPath, m_options.baud);
+    if (!openError.isEmpty())
+        return fail(ExitTransport, openError);
+
+    switch (m_plan.kind) {
+    case Plan::Kind::Scan:
+        return settle(scan());
+    case Plan::Kind::Status:
+    case Plan::Kind::SnapshotSave: {
+        const std::optional<StatusPayload> state = readStatus();
+        if (!state)
+            return noAnswer();
+        const QByteArray json = QJsonDocument(statusToJson(*state)).toJson(QJsonDocument::Indented);
+        if (m_plan.kind == Plan::Kind::Status) {
+            std::fputs(json.constData(), stdout);
+            std::fflush(stdout);
+            return ExitDone;
+        }
+        snapshot.write(json);
+        if (!snapshot.commit())
+            return fail(ExitBadArguments, QStringLiteral("FILE: cannot write '%1': %2")
+                                              .arg(m_plan.file, snapshot.errorString()));
+        return ExitDone;
+    }
+    case Plan::Kind::Setting:
+    case Plan::Kind::SnapshotRestore: {
+        m_plan.send(m_link, m_transport.interfaceByte());
+        if (!m_error.isEmpty())
+            return fail(ExitTransport, m_error);
+        if (!m_options.verify && m_plan.kind == Plan::Kind::Setting)
+            return settle(ExitDone);
+        const std::optional<StatusPayload> state = readStatus();
+        if (!state)
+            return noAnswer();
+        return settle(check(m_plan.expected, *state));
+    }
+    }
+    return ExitDone;
+}
+
+int Controller::dryRun()
+{
+    const uchar iface = m_options.serialPath.isEmpty() ? 1 : 0;
+    switch (m_plan.kind) {
+    case Plan::Kind::Scan: {
+        uchar buf[lv::OutFrameCapacity] = {};
+        const quint16 length = packDiscoveryFrame(buf, iface);
+        takeFrame(QByteArray(reinterpret_cast<const char *>(buf), length));
+        break;
+    }
+    case Plan::Kind::Status:
+    case Plan::Kind::SnapshotSave:
+        m_link.sendReadAll(iface);
+        break;
+    case Plan::Kind::Setting:
+    case Plan::Kind::SnapshotRestore:
+        m_plan.send(m_link, iface);
+        break;
+    }
+    return ExitDone;
+}
+
+void Controller::takeFrame(const QByteArray &frame)
+{
+    if (m_options.dryRun) {
+        printLine(stdout, QString::fromLatin1(lv::hexLine(frame)));
+        return;
+    }
+    if (!m_error.isEmpty())
+        return; // the line already failed: send nothing more
+    if (m_framesSent++ > 0 && !m_transport.isSerial())
+        waitUntil(FrameGapMs, [] { return false; });
+    const QHostAddress to = m_scanning ? m_options.broadcast : m_options.device;
+    const QString error = m_transport.send(frame, to, m_options.port);
+    if (!error.isEmpty() && m_error.isEmpty())
+        m_error = error;
+}
+
+int Controller::scan()
+{
+    m_scanning = true;
+    uchar buf[lv::OutFrameCapacity] = {};
+    const quint16 length = packDiscoveryFrame(buf, m_transport.interfaceByte());
+    takeFrame(QByteArray(reinterpret_cast<const char *>(buf), length));
+    if (m_error.isEmpty())
+        m_error = m_transport.flush(m_options.waitMs);
+    // Answers come in until the wait is over; a lasting failure ends it early.
+    waitUntil(m_options.waitMs, [this] { return !m_error.isEmpty(); });
+    m_scanning = false;
+    if (!m_error.isEmpty())
+        return fail(ExitTransport, m_error);
+    if (m_finder.deviceCount() == 0)
+        return fail(ExitNoAnswer,
+                    QStringLiteral("no device answered within %1 ms").arg(m_options.waitMs));
+    return ExitDone;
+}
+
+void Controller::showDevice()
+{
+    const DeviceEntry &d = m_finder.device(m_finder.deviceCount() - 1);
+    const QString address =
+        m_transport.isSerial() ? m_options.serialPath : QHostAddress(d.ip).toString();
+    printLine(stdout, QString::fromLatin1(d.nameBytes()) + QLatin1Char('\t') + address);
+}
+
+void Controller::takeBytes(const QByteArray &bytes, const QHostAddress &from)
+{
+    if (m_scanning) {
+        m_finder.collectFrames(bytes.constData(), int(bytes.size()), from);
+        return;
+    }
+    // Over UDP only the device asked may answer.
+    if (!m_transport.isSerial() && from.toIPv4Address() != m_options.device.toIPv4Address())
+        return;
+    m_link.collectFrames(bytes.constData(), int(bytes.size()));
+}
+
+void Controller::takeStatus(const QByteArray &frame)
+{
+    if (const std::optional<StatusPayload> state = StatusPayload::fromFrame(frame)) {
+        m_status = state;
+        if (m_loop)
+            m_loop->quit();
+    }
+}
+
+std::optional<StatusPayload> Controller::readStatus()
+{
+    m_status.reset();
+    const int slice = std::max(1, m_options.timeoutMs / ReadAttempts);
+    for (int attempt = 0; attempt < ReadAttempts && !m_status && m_error.isEmpty(); ++attempt) {
+        m_link.sendReadAll(m_transport.interfaceByte());
+        // Over serial the request waits behind everything sent before it; the
+        // time for the answer starts once it has left.
+        if (m_error.isEmpty())
+            m_error = m_transport.flush(m_options.timeoutMs);
+        const int ms = attempt == ReadAttempts - 1 ? m_options.timeoutMs - slice * attempt : slice;
+        waitUntil(ms, [this] { return m_status.has_value() || !m_error.isEmpty(); });
+    }
+    return m_status;
+}
+
+int Controller::check(const QVector<Expectation> &expected, const StatusPayload &state)
+{
+    const QStringList unmet = unmetExpectations(expected, statusToJson(state));
+    if (unmet.isEmpty())
+        return ExitDone;
+    for (int i = 0; i < unmet.size() && i < MaxMismatchLines; ++i)
+        printLine(stderr, QStringLiteral("lv4420ctl: ") + unmet[i]);
+    if (unmet.size() > MaxMismatchLines)
+        printLine(stderr, QStringLiteral("lv4420ctl: ... and %1 more differences")
+                              .arg(unmet.size() - MaxMismatchLines));
+    // The route command means windows or outputs depending on the work mode.
+    const bool windowSource = unmet.first().startsWith(QLatin1String("windows[")) &&
+                              unmet.first().contains(QLatin1String(".source ("));
+    const bool output = unmet.first().startsWith(QLatin1String("switcher["));
+    if (m_plan.kind == Plan::Kind::Setting && windowSource && state.switcherMode)
+        printLine(stderr, QStringLiteral("lv4420ctl: the device is in switcher mode, where "
+                                         "routes go to outputs (see work-mode)"));
+    if (m_plan.kind == Plan::Kind::Setting && output && !state.switcherMode)
+        printLine(stderr, QStringLiteral("lv4420ctl: the device is in multi-viewer mode, where "
+                                         "routes go to windows (see work-mode)"));
+    return ExitMismatch;
+}
+
+int Controller::settle(int code)
+{
+    const QString error = m_error.isEmpty() ? m_transport.flush(m_options.timeoutMs) : m_error;
+    if (!error.isEmpty())
+        return fail(ExitTransport, error);
+    return code;
+}
+
+int Controller::noAnswer()
+{
+    if (!m_error.isEmpty())
+        return fail(ExitTransport, m_error);
+    const QString where =
+        m_transport.isSerial()
+            ? m_options.serialPath
+            : QStringLiteral("%1:%2").arg(m_options.device.toString()).arg(m_options.port);
+    return fail(
+        ExitNoAnswer,
+        QStringLiteral("no answer from %1 within %2 ms").arg(where).arg(m_options.timeoutMs));
+}
+
+int Controller::fail(int code, const QString &message)
+{
+    printLine(stderr, QStringLiteral("lv4420ctl: ") + message);
+    return code;
+}
+
+void Controller::waitUntil(int ms, const std::function<bool()> &done)
+{
+    if (done())
+        return;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(ms);
+    QEventLoop *outer = m_loop;
+    m_loop = &loop;
+    while (timer.isActive() && !done())
+        loop.exec();
+    m_loop = outer;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "link/fourscren.h"
+#include "protocol/lvx4420workdata.h"
+#include "protocol/statuspayload.h"
+#include "tools/ctl/commands.h"
+#include "tools/ctl/transport.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <optional>
+
+class QEventLoop;
+
+// Exit codes of the controller.
+enum ExitCode {
+    ExitDone = 0,
+    ExitNoAnswer = 1,
+    ExitBadArguments = 2,
+    ExitMismatch = 3,
+    ExitTransport = 4,
+};
+
+struct CtlOptions {
+    QHostAddress device;
+    quint16 port = 7000;
+    quint16 localPort = 0;
+    QString serialPath; // empty: UDP
+    qint32 baud = 9600;
+    int timeoutMs = 2000;
+    bool dryRun = false;
+    bool verify = false;
+    QHostAddress broadcast{QHostAddress::Broadcast};
+    int waitMs = 1000;
+};
+
+// Runs one planned command against the device: sends its frames through the
+// protocol object's encoders, reads the state back where asked, and returns
+// the exit code. Messages for the operator go to stderr, results to stdout.
+class Controller : public QObject
+{
+    Q_OBJECT
+
+public:
+    Controller(const CtlOptions &options, const Plan &plan, QObject *parent = nullptr);
+    ~Controller() override;
+
+    int run();
+
+private:
+    int dryRun();
+    int scan();
+    int settle(int code); // flushes the line; a failure there turns into ExitTransport
+    std::optional<StatusPayload> readStatus();
+    int check(const QVector<Expectation> &expected, const StatusPayload &state);
+    int noAnswer();
+    int fail(int code, const QString &message);
+
+    void takeBytes(const QByteArray &bytes, const QHostAddress &from);
+    void takeStatus(const QByteArray &frame);
+    void showDevice();
+    void takeFrame(const QByteArray &frame);
+    // Runs the event loop until `done` holds, a transport error occurs or `ms` pass.
+    void waitUntil(int ms, const std::function<bool()> &done);
+
+    CtlOptions m_options;
+    Plan m_plan;
+    CtlTransport m_transport;
+    LVX4420_workdata m_link;
+    FourScren m_finder;
+    bool m_scanning = false;
+    int m_framesSent = 0;
+    QString m_error; // first transport failure
+    std::optional<StatusPayload> m_status;
+    QEventLoop *m_loop = nullptr;
+};

@@ -1,0 +1,136 @@
+// lv4420ctl: command-line controller of an LV4420 over UDP or a serial port.
+
+#include "tools/ctl/commands.h"
+#include "tools/ctl/controller.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+#include <cstdio>
+
+namespace
+{
+
+int badArgument(const QString &message)
+{
+    std::fprintf(stderr, "lv4420ctl: %s\n", message.toLocal8Bit().constData());
+    return ExitBadArguments;
+}
+
+QString helpTail()
+{
+    return commandsHelp() +
+           QStringLiteral(
+               "  STATE is on or off; WINDOW, INPUT and OUTPUT are 1-16; PRESET is 1 or 2.\n") +
+           QStringLiteral("  KIND: %1.\n  COLOR: 0-15 or %2.\n")
+               .arg(colorKindNames(), colorNameList()) +
+           QStringLiteral("  Put -- before a text that starts with '-'.\n"
+                          "\n"
+                          "Exit codes:\n"
+                          "  0 done, 1 no answer in time, 2 bad arguments,\n"
+                          "  3 the device reports something else than asked, 4 transport error.\n");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lv4420ctl"));
+    // The encoders write a debug line per frame; the controller speaks for itself.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Controls an LV4420 multiviewer over UDP or a serial port."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption deviceOption(QStringLiteral("device"),
+                                          QStringLiteral("Device IPv4 address (UDP)."),
+                                          QStringLiteral("ADDR"));
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Device UDP port (7000)."),
+                                        QStringLiteral("N"), QStringLiteral("7000"));
+    const QCommandLineOption localPortOption(
+        QStringLiteral("local-port"), QStringLiteral("Local UDP port, 0 = any free port (0)."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption serialOption(QStringLiteral("serial"),
+                                          QStringLiteral("Serial device instead of UDP."),
+                                          QStringLiteral("PATH"));
+    const QCommandLineOption baudOption(QStringLiteral("baud"),
+                                        QStringLiteral("Serial baud rate (9600)."),
+                                        QStringLiteral("N"), QStringLiteral("9600"));
+    const QCommandLineOption timeoutOption(QStringLiteral("timeout"),
+                                           QStringLiteral("Time to wait for an answer (2000)."),
+                                           QStringLiteral("MS"), QStringLiteral("2000"));
+    const QCommandLineOption dryRunOption(QStringLiteral("dry-run"),
+                                          QStringLiteral("Print the frames in hex; send nothing."));
+    const QCommandLineOption verifyOption(
+        QStringLiteral("verify"),
+        QStringLiteral("After a setting, read the state back; exit 3 if it differs."));
+    const QCommandLineOption broadcastOption(
+        QStringLiteral("broadcast"),
+        QStringLiteral("scan: address the request goes to (255.255.255.255)."),
+        QStringLiteral("ADDR"), QStringLiteral("255.255.255.255"));
+    const QCommandLineOption waitOption(QStringLiteral("wait"),
+                                        QStringLiteral("scan: time to collect answers (1000)."),
+                                        QStringLiteral("MS"), QStringLiteral("1000"));
+    parser.addOptions({deviceOption, portOption, localPortOption, serialOption, baudOption,
+                       timeoutOption, dryRunOption, verifyOption, broadcastOption, waitOption});
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("What to do; see the list below."),
+                                 QStringLiteral("COMMAND [ARGS...]"));
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return badArgument(parser.errorText());
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+        std::fputs((parser.helpText() + QLatin1Char('\n') + helpTail()).toLocal8Bit().constData(),
+                   stdout);
+        return ExitDone;
+    }
+
+    CtlOptions options;
+    Plan plan;
+    try {
+        options.port =
+            quint16(parseNumber(QStringLiteral("--port"), parser.value(portOption), 1, 65535));
+        options.localPort = quint16(
+            parseNumber(QStringLiteral("--local-port"), parser.value(localPortOption), 0, 65535));
+        options.baud = parseNumber(QStringLiteral("--baud"), parser.value(baudOption), 1, 4000000);
+        options.timeoutMs =
+            parseNumber(QStringLiteral("--timeout"), parser.value(timeoutOption), 1, 600000);
+        options.waitMs = parseNumber(QStringLiteral("--wait"), parser.value(waitOption), 1, 600000);
+        parseIpv4(QStringLiteral("--broadcast"), parser.value(broadcastOption));
+        options.broadcast.setAddress(parser.value(broadcastOption));
+        options.dryRun = parser.isSet(dryRunOption);
+        options.verify = parser.isSet(verifyOption);
+        options.serialPath = parser.value(serialOption);
+        if (parser.isSet(serialOption) && options.serialPath.isEmpty())
+            throw ArgumentError{
+                QStringLiteral("--serial: '' is no path (allowed: a serial device)")};
+        if (parser.isSet(deviceOption)) {
+            parseIpv4(QStringLiteral("--device"), parser.value(deviceOption));
+            options.device.setAddress(parser.value(deviceOption));
+            if (parser.isSet(serialOption))
+                throw ArgumentError{QStringLiteral("--device: not with --serial (allowed: one of "
+                                                   "--device ADDR, --serial PATH)")};
+        }
+
+        plan = planCommand(parser.positionalArguments());
+
+        const bool scan = plan.kind == Plan::Kind::Scan;
+        if (!scan && (parser.isSet(broadcastOption) || parser.isSet(waitOption)))
+            throw ArgumentError{QStringLiteral("%1: only for scan")
+                                    .arg(parser.isSet(broadcastOption)
+                                             ? QStringLiteral("--broadcast")
+                                             : QStringLiteral("--wait"))};
+        if (!scan && !options.dryRun && options.serialPath.isEmpty() && !parser.isSet(deviceOption))
+            throw ArgumentError{QStringLiteral("--device: missing (allowed: --device ADDR for "
+                                               "UDP, or --serial PATH)")};
+    } catch (const ArgumentError &e) {
+        return badArgument(e.message);
+    }
+
+    Controller controller(options, plan);
+    return controller.run();
+}

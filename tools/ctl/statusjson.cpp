@@ -1,0 +1,288 @@
+#include "tools/ctl/statusjson.h"
+
+#include "protocol/tables.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <cmath>
+
+using namespace lv;
+
+namespace
+{
+
+// Per-window colour fields and their keys.
+struct WindowColor {
+    const char *key;
+    quint8 WindowStatus::*field;
+};
+const WindowColor windowColors[] = {
+    {"umdTextColor", &WindowStatus::umdTextColor},
+    {"umdBackgroundColor", &WindowStatus::umdBackgroundColor},
+    {"formatTextColor", &WindowStatus::formatTextColor},
+    {"formatBackgroundColor", &WindowStatus::formatBackgroundColor},
+    {"timeCodeTextColor", &WindowStatus::timeCodeTextColor},
+    {"timeCodeBackgroundColor", &WindowStatus::timeCodeBackgroundColor},
+};
+
+struct DeviceFlag {
+    const char *key;
+    bool StatusPayload::*field;
+};
+const DeviceFlag deviceFlags[] = {
+    {"allAudioMeters", &StatusPayload::allAudioMeters},
+    {"allUmd", &StatusPayload::allUmd},
+    {"formatStatus", &StatusPayload::formatStatus},
+    {"timeCode", &StatusPayload::timeCode},
+    {"audioAlarm", &StatusPayload::audioAlarm},
+    {"border", &StatusPayload::border},
+    {"locked", &StatusPayload::locked},
+    {"dhcp", &StatusPayload::dhcp},
+    {"switcherMode", &StatusPayload::switcherMode},
+};
+
+// Reads the keys of one object; the first failure is kept with its path.
+class Reader
+{
+public:
+    Reader(const QJsonObject &object, const QString &path, QString *error)
+        : object(object), path(path), error(error)
+    {
+    }
+
+    QJsonValue take(const QString &key, const QJsonValue &v, QJsonValue::Type type,
+                    const QString &allowed)
+    {
+        if (v.type() == type)
+            return v;
+        fail(key, v.isUndefined() ? QStringLiteral("missing") : QStringLiteral("wrong type"),
+             allowed);
+        return {};
+    }
+
+    int integer(const QString &key, const QJsonValue &value, int lo, int hi)
+    {
+        const QString allowed = QStringLiteral("%1-%2").arg(lo).arg(hi);
+        const QJsonValue v = take(key, value, QJsonValue::Double, allowed);
+        const double d = v.toDouble();
+        if (v.isDouble() && (d != std::floor(d) || d < lo || d > hi))
+            fail(key, QStringLiteral("%1 is out of range").arg(jsonText(v)), allowed);
+        return ok() ? int(d) : lo;
+    }
+    int integer(const char *key, int lo, int hi)
+    {
+        return integer(QLatin1String(key), value(key), lo, hi);
+    }
+
+    bool flag(const char *key)
+    {
+        return take(QLatin1String(key), value(key), QJsonValue::Bool,
+                    QStringLiteral("true or false"))
+            .toBool();
+    }
+
+    QString text(const char *key, int maxChars)
+    {
+        const QString allowed = QStringLiteral("a text of at most %1 characters").arg(maxChars);
+        const QString t =
+            take(QLatin1String(key), value(key), QJsonValue::String, allowed).toString();
+        if (t.size() > maxChars)
+            fail(QLatin1String(key), QStringLiteral("%1 is too long").arg(jsonText(t)), allowed);
+        return t;
+    }
+
+    QJsonArray array(const char *key, int size)
+    {
+        const QString allowed = QStringLiteral("an array of %1 entries").arg(size);
+        const QJsonArray a =
+            take(QLatin1String(key), value(key), QJsonValue::Array, allowed).toArray();
+        if (ok() && a.size() != size)
+            fail(QLatin1String(key), QStringLiteral("%1 entries").arg(a.size()), allowed);
+        return a;
+    }
+
+    void fail(const QString &key, const QString &what, const QString &allowed)
+    {
+        if (ok())
+            *error = QStringLiteral("%1%2: %3 (allowed: %4)").arg(path, key, what, allowed);
+    }
+    bool ok() const { return error->isEmpty(); }
+
+private:
+    QJsonValue value(const char *key) const { return object.value(QLatin1String(key)); }
+
+    QJsonObject object;
+    QString path;
+    QString *error;
+};
+
+// " (window N)" or " (output N)" for a path into the arrays, whose indexes
+// start at 0 while windows and outputs are numbered from 1.
+QString numberedName(const QString &path)
+{
+    static const QRegularExpression entry(QStringLiteral("^(windows|switcher)\\[(\\d+)\\]"));
+    const QRegularExpressionMatch m = entry.match(path);
+    if (!m.hasMatch())
+        return QString();
+    return QStringLiteral(" (%1 %2)")
+        .arg(m.captured(1) == QLatin1String("windows") ? QStringLiteral("window")
+                                                       : QStringLiteral("output"))
+        .arg(m.captured(2).toInt() + 1);
+}
+
+} // namespace
+
+QJsonObject statusToJson(const StatusPayload &s)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("name"), s.deviceName);
+    o.insert(QStringLiteral("layout"), s.layoutModeCode);
+    const int format = outputFormatIndex(s.outputFormatCode);
+    o.insert(QStringLiteral("outputFormat"),
+             format < 0 ? QJsonValue(QJsonValue::Null)
+                        : QJsonValue(QLatin1String(outputFormats[size_t(format)].name)));
+    o.insert(QStringLiteral("outputFormatCode"), s.outputFormatCode);
+    o.insert(QStringLiteral("audioSource"), s.audioSource);
+    for (const DeviceFlag &f : deviceFlags)
+        o.insert(QLatin1String(f.key), s.*(f.field));
+
+    QJsonArray switcher;
+    for (quint8 input : s.switcherSource)
+        switcher.append(input);
+    o.insert(QStringLiteral("switcher"), switcher);
+
+    QJsonArray windows;
+    for (const WindowStatus &w : s.windows) {
+        QJsonObject wo;
+        wo.insert(QStringLiteral("source"), w.source);
+        wo.insert(QStringLiteral("umd"), w.umd);
+        wo.insert(QStringLiteral("umdText"), w.umdText);
+        wo.insert(QStringLiteral("audioMeter"), w.audioMeter);
+        wo.insert(QStringLiteral("channelPair"), w.channelPair);
+        for (const WindowColor &c : windowColors)
+            wo.insert(QLatin1String(c.key), w.*(c.field));
+        windows.append(wo);
+    }
+    o.insert(QStringLiteral("windows"), windows);
+    return o;
+}
+
+std::optional<StatusPayload> statusFromJson(const QJsonObject &object, QString *error)
+{
+    error->clear();
+    Reader r(object, QString(), error);
+    StatusPayload s;
+    s.deviceName = r.text("name", MaxCustomNameChars);
+    const int layout = r.integer("layout", 0, 255);
+    if (r.ok() && !isLayoutModeCode(layout))
+        r.fail(QStringLiteral("layout"), QStringLiteral("%1 is no layout mode").arg(layout),
+               QStringLiteral("1-16, 40-42, 60, 61, 80-83, 90-93, 100-102, 111, 121, 160, 161"));
+    s.layoutModeCode = quint8(layout);
+    const int format = r.integer("outputFormatCode", 0, 15);
+    if (r.ok() && outputFormatIndex(format) < 0)
+        r.fail(QStringLiteral("outputFormatCode"),
+               QStringLiteral("%1 is no output format").arg(format),
+               QStringLiteral("a code of the output format list"));
+    s.outputFormatCode = quint8(format);
+    s.audioSource = quint8(r.integer("audioSource", 0, 16));
+    for (const DeviceFlag &f : deviceFlags)
+        s.*(f.field) = r.flag(f.key);
+
+    const QJsonArray switcher = r.array("switcher", 16);
+    for (int n = 0; r.ok() && n < 16; ++n) {
+        s.switcherSource[size_t(n)] =
+            quint8(r.integer(QStringLiteral("switcher[%1]").arg(n), switcher.at(n), 1, 16));
+    }
+
+    const QJsonArray windows = r.array("windows", 16);
+    for (int n = 0; r.ok() && n < 16; ++n) {
+        const QString path = QStringLiteral("windows[%1].").arg(n);
+        if (!windows.at(n).isObject()) {
+            *error = path.chopped(1) + QStringLiteral(": wrong type (allowed: an object)");
+            break;
+        }
+        Reader w(windows.at(n).toObject(), path, error);
+        WindowStatus &ws = s.windows[size_t(n)];
+        ws.source = quint8(w.integer("source", 1, 16));
+        ws.umd = w.flag("umd");
+        ws.umdText = w.text("umdText", MaxUmdTextChars);
+        ws.audioMeter = w.flag("audioMeter");
+        ws.channelPair = quint8(w.integer("channelPair", 0, 7));
+        for (const WindowColor &c : windowColors)
+            ws.*(c.field) = quint8(w.integer(c.key, 0, int(colorNames.size()) - 1));
+    }
+    if (!error->isEmpty())
+        return std::nullopt;
+    return s;
+}
+
+QVector<Expectation> flattenJson(const QJsonValue &value, const QString &prefix)
+{
+    QVector<Expectation> out;
+    if (value.isObject()) {
+        const QJsonObject o = value.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            const QString path = prefix.isEmpty() ? it.key() : prefix + QLatin1Char('.') + it.key();
+            out += flattenJson(it.value(), path);
+        }
+    } else if (value.isArray()) {
+        const QJsonArray a = value.toArray();
+        for (int i = 0; i < a.size(); ++i)
+            out += flattenJson(a.at(i), QStringLiteral("%1[%2]").arg(prefix).arg(i));
+    } else {
+        out.append({prefix, value});
+    }
+    return out;
+}
+
+QJsonValue jsonAt(const QJsonValue &root, const QString &path)
+{
+    static const QRegularExpression step(QStringLiteral("^([A-Za-z]+)(?:\\[(\\d+)\\])?$"));
+    QJsonValue v = root;
+    const QStringList parts = path.split(QLatin1Char('.'));
+    for (const QString &part : parts) {
+        const QRegularExpressionMatch m = step.match(part);
+        if (!m.hasMatch() || !v.isObject())
+            return QJsonValue(QJsonValue::Undefined);
+        v = v.toObject().value(m.captured(1));
+        if (m.capturedLength(2) > 0) {
+            const int index = m.captured(2).toInt();
+            if (!v.isArray() || index >= v.toArray().size())
+                return QJsonValue(QJsonValue::Undefined);
+            v = v.toArray().at(index);
+        }
+    }
+    return v;
+}
+
+QStringList unmetExpectations(const QVector<Expectation> &expected, const QJsonObject &state)
+{
+    QStringList out;
+    for (const Expectation &e : expected) {
+        const QJsonValue got = jsonAt(state, e.path);
+        if (got != e.value)
+            out << QStringLiteral("%1%2: device reports %3, asked %4")
+                       .arg(e.path, numberedName(e.path), jsonText(got), jsonText(e.value));
+    }
+    return out;
+}
+
+QString jsonText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Undefined:
+        return QStringLiteral("nothing");
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double:
+        return QString::number(value.toDouble());
+    default:
+        break;
+    }
+    const QJsonArray wrapper{value};
+    const QByteArray text = QJsonDocument(wrapper).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(text.mid(1, text.size() - 2));
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "protocol/statuspayload.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+// The device state as JSON (the status output and the snapshot files), and
+// checks of a state against expected values addressed by paths such as
+// "layout" or "windows[4].source" (window 5).
+
+QJsonObject statusToJson(const StatusPayload &status);
+
+// Reads a snapshot. Every key must be present with a value the controller can
+// send to the device; otherwise nullopt and `error` names the key and what is
+// allowed. "outputFormat" and "dhcp" are read but not required to match
+// anything: the code is what counts, and the network mode is not restored.
+std::optional<StatusPayload> statusFromJson(const QJsonObject &object, QString *error);
+
+struct Expectation {
+    QString path;
+    QJsonValue value;
+};
+
+// Every leaf of `value` with its path, in document order.
+QVector<Expectation> flattenJson(const QJsonValue &value, const QString &prefix = QString());
+
+// The value at `path`, or undefined.
+QJsonValue jsonAt(const QJsonValue &root, const QString &path);
+
+// One line per expectation the state does not meet.
+QStringList unmetExpectations(const QVector<Expectation> &expected, const QJsonObject &state);
+
+// Compact text of a value: numbers, true/false, null, quoted strings.
+QString jsonText(const QJsonValue &value);

@@ -1,0 +1,116 @@
+#include "tools/ctl/transport.h"
+
+#include <QNetworkDatagram>
+#include <QSerialPort>
+#include <QUdpSocket>
+
+CtlTransport::CtlTransport(QObject *parent) : QObject(parent) {}
+
+CtlTransport::~CtlTransport() = default;
+
+QString CtlTransport::openUdp(quint16 localPort)
+{
+    m_udp = new QUdpSocket(this);
+    if (!m_udp->bind(QHostAddress::AnyIPv4, localPort, QAbstractSocket::DontShareAddress)) {
+        switch (m_udp->error()) {
+        case QAbstractSocket::AddressInUseError:
+            return QStringLiteral("local port %1 is in use (choose another with --local-port; "
+                                  "0 = any free port)")
+                .arg(localPort);
+        case QAbstractSocket::SocketAccessError:
+            return QStringLiteral("permission denied for local port %1 (ports below 1024 need "
+                                  "privileges; --local-port 0 takes any free port)")
+                .arg(localPort);
+        default:
+            return QStringLiteral("cannot open local port %1: %2")
+                .arg(localPort)
+                .arg(m_udp->errorString());
+        }
+    }
+    connect(m_udp, &QUdpSocket::readyRead, this, &CtlTransport::readUdp);
+    return {};
+}
+
+QString CtlTransport::openSerial(const QString &path, qint32 baud)
+{
+    m_path = path;
+    m_serial = new QSerialPort(path, this);
+    if (!m_serial->open(QIODevice::ReadWrite)) {
+        switch (m_serial->error()) {
+        case QSerialPort::DeviceNotFoundError:
+            return QStringLiteral("no such serial device: %1").arg(path);
+        case QSerialPort::PermissionError:
+            return QStringLiteral("permission denied for %1, or another program has it open: "
+                                  "the user must be in the group that owns the device, usually "
+                                  "dialout")
+                .arg(path);
+        default:
+            return QStringLiteral("cannot open %1: %2").arg(path, m_serial->errorString());
+        }
+    }
+    if (!m_serial->setBaudRate(baud) || !m_serial->setDataBits(QSerialPort::Data8) ||
+        !m_serial->setParity(QSerialPort::NoParity) ||
+        !m_serial->setStopBits(QSerialPort::OneStop) ||
+        !m_serial->setFlowControl(QSerialPort::NoFlowControl))
+        return QStringLiteral("cannot set %1 to %2 baud 8N1: %3")
+            .arg(path)
+            .arg(baud)
+            .arg(m_serial->errorString());
+    // Bytes a previous user left unread on the line are not answers to us.
+    m_serial->clear(QSerialPort::Input);
+    connect(m_serial, &QSerialPort::readyRead, this, &CtlTransport::readSerial);
+    connect(m_serial, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError)
+            emit failed(
+                QStringLiteral("serial device %1: %2").arg(m_path, m_serial->errorString()));
+    });
+    return {};
+}
+
+QString CtlTransport::send(const QByteArray &frame, const QHostAddress &to, quint16 port)
+{
+    if (m_serial) {
+        if (m_serial->write(frame) != frame.size())
+            return QStringLiteral("serial device %1: %2").arg(m_path, m_serial->errorString());
+        return {};
+    }
+    if (!m_udp)
+        return QStringLiteral("no line open");
+    if (m_udp->writeDatagram(frame, to, port) != frame.size())
+        return QStringLiteral("cannot send to %1:%2: %3")
+            .arg(to.toString())
+            .arg(port)
+            .arg(m_udp->errorString());
+    return {};
+}
+
+QString CtlTransport::flush(int timeoutMs)
+{
+    if (!m_serial)
+        return {};
+    while (m_serial->bytesToWrite() > 0) {
+        if (!m_serial->waitForBytesWritten(timeoutMs))
+            return QStringLiteral("serial device %1: %2 bytes not written: %3")
+                .arg(m_path)
+                .arg(m_serial->bytesToWrite())
+                .arg(m_serial->errorString());
+    }
+    return {};
+}
+
+void CtlTransport::readUdp()
+{
+    while (m_udp->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_udp->receiveDatagram();
+        if (!datagram.isValid())
+            break;
+        emit received(datagram.data(), datagram.senderAddress());
+    }
+}
+
+void CtlTransport::readSerial()
+{
+    const QByteArray bytes = m_serial->readAll();
+    if (!bytes.isEmpty())
+        emit received(bytes, QHostAddress());
+}

@@ -1,0 +1,136 @@
+// lv4420-sim: a simulated LV4420 on UDP and, optionally, a pseudo-terminal.
+
+#include "tools/sim/devicestate.h"
+#include "tools/sim/simserver.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+void printLine(FILE *stream, const QString &line)
+{
+    std::fputs(line.toLocal8Bit().constData(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+int fail(int code, const QString &message)
+{
+    printLine(stderr, QStringLiteral("lv4420-sim: ") + message);
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lv4420-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Simulated LV4420 multiviewer: answers discovery and read-all requests "
+                       "and applies every command, over UDP and optionally a pseudo-terminal."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption bindOption(QStringLiteral("bind"),
+                                        QStringLiteral("IPv4 address to listen on (0.0.0.0)."),
+                                        QStringLiteral("ADDR"), QStringLiteral("0.0.0.0"));
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("UDP port, 0 for any free one (7000)."),
+                                        QStringLiteral("N"), QStringLiteral("7000"));
+    const QCommandLineOption nameOption(
+        QStringLiteral("name"), QStringLiteral("Device name (\"QUAD SPLIT\")."),
+        QStringLiteral("TEXT"), QString::fromLatin1(DeviceState::DefaultName));
+    const QCommandLineOption serialOption(
+        QStringLiteral("serial"),
+        QStringLiteral("Also serve a pseudo-terminal; prints its path as \"serial on PATH\"."));
+    const QCommandLineOption logOption(
+        QStringLiteral("log"), QStringLiteral("Print each frame received (hex) and what it did."));
+    parser.addOptions({bindOption, portOption, nameOption, serialOption, logOption});
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return fail(2, parser.errorText());
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+        printLine(stdout, parser.helpText().trimmed());
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return fail(2, QStringLiteral("unexpected argument '%1'")
+                           .arg(parser.positionalArguments().constFirst()));
+
+    QHostAddress address;
+    if (!address.setAddress(parser.value(bindOption)) ||
+        address.protocol() != QAbstractSocket::IPv4Protocol)
+        return fail(2, QStringLiteral("--bind: '%1' is not an IPv4 address (allowed: a.b.c.d)")
+                           .arg(parser.value(bindOption)));
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535)
+        return fail(2, QStringLiteral("--port: '%1' is not a port (allowed: 0-65535)")
+                           .arg(parser.value(portOption)));
+    const QString name = parser.value(nameOption);
+    if (name.size() > 32)
+        return fail(
+            2,
+            QStringLiteral("--name: '%1' is too long (allowed: at most 32 characters)").arg(name));
+
+    DeviceState state(name);
+    SimServer server(state);
+    if (parser.isSet(logOption))
+        server.setLog([](const QString &line) { printLine(stdout, line); });
+
+    QString error;
+    if (!server.listen(address, quint16(port), &error))
+        return fail(4, QStringLiteral("cannot listen on %1:%2: %3")
+                           .arg(address.toString())
+                           .arg(port)
+                           .arg(error));
+    printLine(stdout,
+              QStringLiteral("listening on %1:%2").arg(address.toString()).arg(server.port()));
+
+    if (parser.isSet(serialOption)) {
+        QString path;
+        if (!server.openSerial(&path, &error))
+            return fail(4, QStringLiteral("cannot open a pseudo-terminal: %1").arg(error));
+        printLine(stdout, QStringLiteral("serial on %1").arg(path));
+    }
+
+    // SIGINT and SIGTERM end the event loop; the server closes its sockets
+    // and the pseudo-terminal on the way out.
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return fail(4, QStringLiteral("cannot set up signal handling"));
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] {
+        char byte;
+        while (::read(signalPipe[0], &byte, 1) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+    struct sigaction action {
+    };
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    // A log reader that goes away must not end the device.
+    ::signal(SIGPIPE, SIG_IGN);
+
+    return app.exec();
+}

@@ -1,0 +1,184 @@
+#include "tools/sim/simserver.h"
+
+#include "link/frame.h"
+#include "tools/sim/devicestate.h"
+
+#include <QNetworkDatagram>
+#include <QSocketNotifier>
+#include <QUdpSocket>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr uchar NetworkInterface = 1;
+constexpr uchar SerialInterface = 0;
+} // namespace
+
+SimServer::SimServer(DeviceState &state, QObject *parent)
+    : QObject(parent), m_state(state), m_udp(new QUdpSocket(this))
+{
+    connect(m_udp, &QUdpSocket::readyRead, this, &SimServer::readDatagrams);
+}
+
+SimServer::~SimServer()
+{
+    closeSerial();
+}
+
+bool SimServer::listen(const QHostAddress &address, quint16 port, QString *error)
+{
+    // Not shared: a second program on the same port must fail rather than
+    // take some of the datagrams.
+    if (m_udp->bind(address, port, QAbstractSocket::DontShareAddress))
+        return true;
+    if (error)
+        *error = m_udp->errorString();
+    return false;
+}
+
+quint16 SimServer::port() const
+{
+    return m_udp->localPort();
+}
+
+bool SimServer::openSerial(QString *slavePath, QString *error)
+{
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    // Raw line: no echo, no line editing, no newline translation; the frames
+    // are binary.
+    termios tio{};
+    if (::tcgetattr(slave, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::tcsetattr(slave, TCSANOW, &tio);
+    }
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    m_master = master;
+    m_slave = slave;
+    m_serialNotifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
+    connect(m_serialNotifier, &QSocketNotifier::activated, this, &SimServer::readSerial);
+    if (slavePath)
+        *slavePath = QString::fromLocal8Bit(name);
+    return true;
+}
+
+void SimServer::closeSerial()
+{
+    delete m_serialNotifier;
+    m_serialNotifier = nullptr;
+    if (m_master >= 0)
+        ::close(m_master);
+    if (m_slave >= 0)
+        ::close(m_slave);
+    m_master = m_slave = -1;
+}
+
+void SimServer::readDatagrams()
+{
+    while (m_udp->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_udp->receiveDatagram();
+        if (!datagram.isValid())
+            break;
+        const QHostAddress sender = datagram.senderAddress();
+        const quint16 senderPort = quint16(datagram.senderPort());
+        const QString from = QStringLiteral("udp %1:%2")
+                                 .arg(QHostAddress(sender.toIPv4Address()).toString())
+                                 .arg(senderPort);
+        // Each datagram is read on its own: pieces of different senders never
+        // join into one frame.
+        const QByteArray bytes = datagram.data();
+        FrameReader reader;
+        bool any = false;
+        reader.collect(bytes.constData(), int(bytes.size()), [&](const QByteArray &frame) {
+            any = true;
+            const QByteArray reply = handle(frame, NetworkInterface, from);
+            if (!reply.isEmpty())
+                m_udp->writeDatagram(reply, sender, senderPort);
+        });
+        if (!any)
+            log(QStringLiteral("%1 %2 bytes without a frame: ignored").arg(from).arg(bytes.size()));
+    }
+}
+
+void SimServer::readSerial()
+{
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_master, buf, sizeof buf);
+        if (n > 0) {
+            m_serialReader.collect(buf, int(n), [this](const QByteArray &frame) {
+                const QByteArray reply = handle(frame, SerialInterface, QStringLiteral("serial"));
+                if (!reply.isEmpty())
+                    writeSerial(reply);
+            });
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        // End of file or a lasting error: stop serving the line rather than
+        // spin on a notifier that keeps firing.
+        log(QStringLiteral("serial: %1; line closed")
+                .arg(n == 0 ? QStringLiteral("end of file")
+                            : QString::fromLocal8Bit(std::strerror(errno))));
+        closeSerial();
+        return;
+    }
+}
+
+void SimServer::writeSerial(const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0 && m_master >= 0) {
+        const ssize_t n = ::write(m_master, p, size_t(left));
+        if (n > 0) {
+            p += n;
+            left -= n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            // Nobody reads the line and its buffer is full: the reply is lost,
+            // as it would be on a real cable.
+            log(QStringLiteral("serial: reply not written (%1 bytes left)").arg(left));
+            return;
+        }
+    }
+}
+
+QByteArray SimServer::handle(const QByteArray &frame, uchar iface, const QString &from)
+{
+    const DeviceState::Outcome outcome = m_state.apply(frame);
+    log(QStringLiteral("%1 %2 -> %3")
+            .arg(from, QString::fromLatin1(lv::hexLine(frame)), outcome.what));
+    switch (outcome.reply) {
+    case DeviceState::Reply::Status:
+        return m_state.statusFrame(iface);
+    case DeviceState::Reply::Discovery:
+        return m_state.discoveryAnswer(iface);
+    case DeviceState::Reply::None:
+        break;
+    }
+    return {};
+}
+
+void SimServer::log(const QString &line)
+{
+    if (m_log)
+        m_log(line);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "link/framereader.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+class DeviceState;
+class QSocketNotifier;
+class QUdpSocket;
+
+// Serves a DeviceState over UDP and, optionally, over a pseudo-terminal.
+// Every frame received is applied to the state; read-all and discovery
+// requests are answered to the sender (over the pty: on the same line).
+class SimServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SimServer(DeviceState &state, QObject *parent = nullptr);
+    ~SimServer() override;
+
+    // One line per frame received and what it did, written to `log` when set.
+    void setLog(std::function<void(const QString &line)> log) { m_log = std::move(log); }
+
+    bool listen(const QHostAddress &address, quint16 port, QString *error);
+    quint16 port() const;
+
+    // Opens a pseudo-terminal pair and serves its master side. The slave path
+    // is what a serial client opens.
+    bool openSerial(QString *slavePath, QString *error);
+
+private:
+    void readDatagrams();
+    void readSerial();
+    void closeSerial();
+    void writeSerial(const QByteArray &bytes);
+    // Applies one frame; returns the reply to send, if any.
+    QByteArray handle(const QByteArray &frame, uchar iface, const QString &from);
+    void log(const QString &line);
+
+    DeviceState &m_state;
+    std::function<void(const QString &)> m_log;
+    QUdpSocket *m_udp = nullptr;
+    int m_master = -1;
+    int m_slave = -1; // kept open so the master never sees a hang-up between clients
+    QSocketNotifier *m_serialNotifier = nullptr;
+    FrameReader m_serialReader;
+};
