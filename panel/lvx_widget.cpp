@@ -8,6 +8,7 @@
 #include "protocol/lvx4420workdata.h"
 #include "settings/setwidget.h"
 #include "ui_lvx_widget.h"
+#include "widgets/styles.h"
 
 #include <QButtonGroup>
 #include <QElapsedTimer>
@@ -17,60 +18,7 @@
 
 namespace
 {
-
-// One button-state style: a vertical four-stop gradient with rounded border.
-QString buttonStyle(const char *stop0, const char *stop04, const char *stop06, const char *stop1)
-{
-    return QStringLiteral("background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,  "
-                          "stop: 0 %1,stop: 0.4 %2,stop: 0.6 %3,stop: 1 %4);;color: "
-                          "rgb(0,0,0);border-radius: 7px;border: 2px groove gray;border-style: "
-                          "outset;")
-        .arg(QLatin1String(stop0), QLatin1String(stop04), QLatin1String(stop06),
-             QLatin1String(stop1));
-}
-
 const char *const WindowStyle = "QWidget#LVX_Widget{background-color:rgb(57,60,65);}";
-
-const char *const DarkComboStyle =
-    "QComboBox{color:rgb(225,225,225);border:1px solid gray; border-radius:3px; padding: 5px; "
-    "min-width:40px;background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,stop: 0 #777777, "
-    "stop: 0.4 #838383,stop: 0.5 #535353, stop: 1.0 #646464);}"
-    "QComboBox::drop-down{subcontrol-origin:padding; subcontrol-position:top right; width:20px; "
-    "border-left-width:1px;border-left-color:darkgray; border-left-style:solid; "
-    "border-top-right-radius:3px; border-bottom-right-radius:3px;min-height:40px;}"
-    "QComboBox QAbstractItemView::item { min-height:20px; min-width: 60px;}"
-    "QComboBox QAbstractItemView{outline: 0px solid gray;border: 1px solid "
-    "rgb(64,64,64);color: white;background-color: rgb(84, 84, 84);"
-    "selection-background-color:rgb(1,190,37);}";
-
-const char *const LightComboStyle =
-    "QComboBox{border-radius: 6px; border: 1px solid #00bcd4;padding:6px 10px 6px 10px;color: "
-    "#000000;}"
-    "QComboBox::drop-down{border:none;}"
-    "QComboBox::down-arrow{border-image: url(:/images/StyleSheet/combox2.png);border: none;}"
-    "QComboBox::down-arrow:on{border-image: url(:/images/StyleSheet/combox1.png);border: none;}"
-    "QComboBox:disabled{background: #d8d8d8;}"
-    "QComboBox QAbstractItemView{background-color: #FFFFFF;color:#000000;border:1px solid "
-    "#00bcd4;border-radius:6px;outline:none;}"
-    "QComboBox QAbstractItemView::item{selection-background-color: "
-    "#00bcd4;color:#000000;height:40px;border-radius:6px;}"
-    "QComboBox QAbstractItemView::item:selected{background-color: #00bcd4;color:#FFFFFF;}"
-    "QComboBox QScrollBar:vertical{width:10px;background-color:transparent;border:none;border-"
-    "radius:6px;}"
-    "QComboBox QScrollBar::handle:vertical{border-radius:6px;width: 10px;background:#00bcd4;}"
-    "QComboBox QScrollBar::handle:vertical:hover{background:#24d4e0;}"
-    "QComboBox QScrollBar::add-line:vertical{border:none;}"
-    "QComboBox QScrollBar::sub-line:vertical{border:none;}";
-
-const char *const PlainGroupStyle = "QGroupBox{border:0px solid ;}";
-const char *const LabelGroupStyle = "QGroupBox{border:0px solid ;}QLabel{color:green}";
-const char *const ColumnSplitterStyle =
-    "QSplitter::handle:Horizontal{width:1px;border-image:url(:/images/StyleSheet/limit.png);}"
-    "QSplitter{background-color:rgb(57,60,65);}";
-const char *const RowSplitterStyle =
-    "QSplitter::handle:Vertical{height:1px;background-color:white;}"
-    "QSplitter{background-color:rgb(57,60,65);}";
-
 } // namespace
 
 LVX_Widget::LVX_Widget(QWidget *parent, const LinkEndpoints &endpoints)
@@ -119,15 +67,14 @@ void LVX_Widget::createDeviceObjects(const LinkEndpoints &endpoints)
 
 void LVX_Widget::applyStyles()
 {
-    greyButtonStyle = buttonStyle("#dadbde", "#E4DBE8", "#f6f7fa", "#D0D1D4");
-    greenButtonStyle = buttonStyle("#19FA00", "#23FF0A", "#35FF12", "#0FEB00");
-    yellowButtonStyle = buttonStyle("#A4A20A", "#CDCA0E", "#DCD90A", "#F5F211");
-    lightComboStyle = QLatin1String(LightComboStyle);
-    const QString pressableStyle = QStringLiteral("QPushButton{") + greyButtonStyle +
-                                   QStringLiteral("}QPushButton:pressed{") + greenButtonStyle +
-                                   QStringLiteral("}");
-    const QString buttonGroupStyle = QLatin1String(PlainGroupStyle) + pressableStyle;
-    const QString comboGroupStyle = QLatin1String(PlainGroupStyle) + QLatin1String(DarkComboStyle);
+    greyButtonStyle = lvstyle::greyButton();
+    greenButtonStyle = lvstyle::greenButton();
+    yellowButtonStyle = lvstyle::yellowButton();
+    lightComboStyle = QLatin1String(lvstyle::lightCombo);
+    const QString pressableStyle = lvstyle::pressableButton();
+    const QString buttonGroupStyle = QLatin1String(lvstyle::plainGroup) + pressableStyle;
+    const QString comboGroupStyle =
+        QLatin1String(lvstyle::plainGroup) + QLatin1String(lvstyle::darkCombo);
 
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setStyleSheet(QLatin1String(WindowStyle));
@@ -142,16 +89,16 @@ void LVX_Widget::applyStyles()
     ui->comboBox_language->setView(new QListView(ui->comboBox_language));
 
     ui->btn_one_to_one->setStyleSheet(pressableStyle);
-    ui->groupBox_17->setStyleSheet(QLatin1String(LabelGroupStyle));
+    ui->groupBox_17->setStyleSheet(QLatin1String(lvstyle::labelGroup));
     for (QGroupBox *box : {ui->groupBox_2, ui->groupBox_3, ui->groupBox_set, ui->groupBox_14})
         box->setStyleSheet(buttonGroupStyle);
     for (QGroupBox *box : {ui->groupBox_13, ui->groupBox_7, ui->groupBox_mode})
-        box->setStyleSheet(QLatin1String(PlainGroupStyle));
+        box->setStyleSheet(QLatin1String(lvstyle::plainGroup));
     ui->groupBox_control->setStyleSheet(comboGroupStyle);
     for (QSplitter *splitter : {ui->splitter, ui->splitter_5, ui->splitter_3, ui->splitter_2})
-        splitter->setStyleSheet(QLatin1String(ColumnSplitterStyle));
+        splitter->setStyleSheet(QLatin1String(lvstyle::columnSplitter));
     for (QSplitter *splitter : {ui->splitter_4, ui->splitter_6, ui->splitter_7, ui->splitter_8})
-        splitter->setStyleSheet(QLatin1String(RowSplitterStyle));
+        splitter->setStyleSheet(QLatin1String(lvstyle::rowSplitter));
     showVersion();
 
     // Initial display: LAYOUT current, work area hidden until a device is listed.

@@ -1,6 +1,7 @@
 #include "settings/setwidget.h"
 
 #include "ui_setwidget.h"
+#include "widgets/styles.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -12,45 +13,8 @@
 namespace
 {
 
-// Grey at rest, green while held down.
-const char *const kGreyButton =
-    "background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,  stop: 0 #dadbde,stop: 0.4 "
-    "#E4DBE8,stop: 0.6 #f6f7fa,stop: 1 #D0D1D4);;color: rgb(0,0,0);border-radius: 7px;border: 2px "
-    "groove gray;border-style: outset;";
-const char *const kGreenButton =
-    "background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,  stop: 0 #19FA00,stop: 0.4 "
-    "#23FF0A,stop: 0.6 #35FF12,stop: 1 #0FEB00);;color: rgb(0,0,0);border-radius: 7px;border: 2px "
-    "groove gray;border-style: outset;";
-
-// Borderless group boxes with green labels.
-const char *const kLabelGroupStyle = "QGroupBox{border:0px solid ;}QLabel{color:green}";
-
-// Dark grey combo boxes with a dark popup.
-const char *const kDarkComboStyle =
-    "QComboBox{color:rgb(225,225,225);border:1px solid gray; border-radius:3px; padding: 5px; "
-    "min-width:40px;background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,stop: 0 #777777, stop: "
-    "0.4 #838383,stop: 0.5 #535353, stop: 1.0 #646464);}"
-    "QComboBox::drop-down{subcontrol-origin:padding; subcontrol-position:top right; width:20px; "
-    "border-left-width:1px;border-left-color:darkgray; border-left-style:solid; "
-    "border-top-right-radius:3px; border-bottom-right-radius:3px;min-height:40px;}"
-    "QComboBox QAbstractItemView::item { min-height:20px; min-width: 60px;}"
-    "QComboBox QAbstractItemView{outline: 0px solid gray;border: 1px solid rgb(64,64,64);color: "
-    "white;background-color: rgb(84, 84, 84);selection-background-color:rgb(1,190,37);}";
-
-// One-pixel white handle between the two panes.
-const char *const kRowSplitterStyle =
-    "QSplitter::handle:Vertical{height:1px;background-color:white;}QSplitter{background-color:rgb("
-    "57,60,65);}";
-
 const char *const kEnabledLabel = "color:green";
 const char *const kDisabledLabel = "color:gray";
-
-QString pressableButtonStyle()
-{
-    return QStringLiteral("QPushButton{") + QLatin1String(kGreyButton) +
-           QStringLiteral("}QPushButton:pressed{") + QLatin1String(kGreenButton) +
-           QStringLiteral("}");
-}
 
 // A dotted IPv4 address: four octets 0..255.
 const QString kIpPattern = QStringLiteral("\\b(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}"
@@ -65,9 +29,9 @@ SetWidget::SetWidget(QWidget *parent) : QWidget(parent), ui(new Ui::SetWidget)
     ui->setupUi(this);
     ui->comBaudRate->setCurrentIndex(-1);
 
-    setStyleSheet(QLatin1String(kLabelGroupStyle) + pressableButtonStyle() +
-                  QLatin1String(kDarkComboStyle));
-    ui->splitter->setStyleSheet(QLatin1String(kRowSplitterStyle));
+    setStyleSheet(QLatin1String(lvstyle::labelGroup) + lvstyle::pressableButton() +
+                  QLatin1String(lvstyle::darkCombo));
+    ui->splitter->setStyleSheet(QLatin1String(lvstyle::rowSplitter));
 
     setSerialControlsEnabled(false);
 

@@ -13,4 +13,6 @@ target_sources(lvpanel PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mytimewidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/top.h
   ${CMAKE_CURRENT_LIST_DIR}/top.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/styles.h
+  ${CMAKE_CURRENT_LIST_DIR}/styles.cpp
 )
