@@ -261,6 +261,15 @@ void TestSimCtl::serialLine()
     QCOMPARE(found.code, 0);
     QCOMPARE(found.out, "TEST SIM\t" + m_pty.toLocal8Bit() + "\n");
 
+    // A client that left half a frame on the line (its length field promising
+    // more) does not hold up the next one: the simulator drops it after a pause.
+    QFile line(m_pty);
+    QVERIFY(line.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QCOMPARE(line.write(QByteArray::fromHex("a56c0003a1ff01")), qint64(7));
+    line.close();
+    const Result after = ctl(serial + QStringList{QStringLiteral("status")});
+    QVERIFY2(after.code == 0, after.err.constData());
+
     const Result dry =
         ctl(serial + QStringList{QStringLiteral("--dry-run"), QStringLiteral("status")});
     QCOMPARE(dry.code, 0);

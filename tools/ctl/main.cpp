@@ -82,7 +82,9 @@ int main(int argc, char *argv[])
                                  QStringLiteral("COMMAND [ARGS...]"));
 
     if (!parser.parse(QCoreApplication::arguments()))
-        return badArgument(parser.errorText());
+        return badArgument(parser.errorText() +
+                           QStringLiteral(" (allowed: the options of --help; put -- before "
+                                          "arguments that start with '-')"));
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         std::fputs((parser.helpText() + QLatin1Char('\n') + helpTail()).toLocal8Bit().constData(),
                    stdout);
