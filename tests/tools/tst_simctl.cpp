@@ -365,6 +365,7 @@ void TestSimCtl::argumentErrors_data()
     row("umd-text too long", QStringLiteral("umd-text 1 ABCDEFGHI"), "TEXT");
     row("channel pair 8", QStringLiteral("channel 1 8"), "PAIR");
     row("audio source 17", QStringLiteral("audio-source 17"), "N");
+    row("audio source, non-ASCII digit", QStringLiteral("audio-source \u0663"), "N");
     row("color kind", QStringLiteral("color umd 1 Red"), "KIND");
     row("color window 17", QStringLiteral("color umd-text 17 Red"), "WINDOW");
     row("color index 16", QStringLiteral("color umd-text 1 16"), "COLOR");

@@ -34,7 +34,7 @@ bool parseOnOff(const QString &name, const QString &text)
 
 int parseColor(const QString &name, const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     if (digits.match(text).hasMatch())
         return parseNumber(name, text, 0, int(colorNames.size()) - 1);
     for (size_t i = 0; i < colorNames.size(); ++i) {
@@ -45,14 +45,9 @@ int parseColor(const QString &name, const QString &text)
            QStringLiteral("0-15 or ") + colorNameList());
 }
 
-QString layoutCodesText()
-{
-    return QStringLiteral("1-16, 40-42, 60, 61, 80-83, 90-93, 100-102, 111, 121, 160, 161");
-}
-
 int parseLayout(const QString &name, const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("^\\d{1,3}$"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
     if (!digits.match(text).hasMatch() || !isLayoutModeCode(text.toInt()))
         reject(name, text, QStringLiteral("is not a layout mode"), layoutCodesText());
     return text.toInt();
@@ -412,7 +407,7 @@ QString colorNameList()
 
 int parseNumber(const QString &name, const QString &text, int lo, int hi)
 {
-    static const QRegularExpression digits(QStringLiteral("^\\d{1,9}$"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
     const QString allowed = QStringLiteral("%1-%2").arg(lo).arg(hi);
     if (!digits.match(text).hasMatch())
         reject(name, text, QStringLiteral("is not a number"), allowed);
@@ -425,7 +420,7 @@ int parseNumber(const QString &name, const QString &text, int lo, int hi)
 QByteArray parseIpv4(const QString &name, const QString &text)
 {
     static const QRegularExpression dotted(
-        QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+        QStringLiteral("^([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})$"));
     const QRegularExpressionMatch m = dotted.match(text);
     QByteArray bytes;
     for (int i = 1; m.hasMatch() && i <= 4; ++i) {
