@@ -384,6 +384,8 @@ void TestSimCtl::argumentErrors_data()
     row("snapshot not JSON", QStringLiteral("snapshot restore ") + notJson.fileName(), "FILE");
     row("snapshot incomplete", QStringLiteral("snapshot restore ") + bad.fileName(), "layout");
     row("device address", QStringLiteral("--device 10.0.0.300 status"), "--device");
+    // An address for no single device (were it taken, 0.0.0.0 reaches only this host).
+    row("device any address", QStringLiteral("--device 0.0.0.0 layout 4"), "--device");
     row("device port", QStringLiteral("--port 70000 status"), "--port");
     row("local port", QStringLiteral("--local-port x status"), "--local-port");
     row("timeout", QStringLiteral("--timeout 0 status"), "--timeout");
