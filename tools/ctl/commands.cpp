@@ -194,16 +194,16 @@ StatusPayload readSnapshot(const QString &file)
 }
 
 // One command: its words, its arguments and what it builds.
-struct CommandSpec {
+struct CommandEntry {
     QString name; // one or two words
     QString args; // argument names
     QString help;
     std::function<Plan(const QStringList &args)> build;
 };
 
-QVector<CommandSpec> commandTable()
+QVector<CommandEntry> commandTable()
 {
-    QVector<CommandSpec> t;
+    QVector<CommandEntry> t;
     auto add = [&t](const QString &name, const QString &args, const QString &help,
                     std::function<Plan(const QStringList &)> build) {
         t.append({name, args, help, std::move(build)});
@@ -437,13 +437,13 @@ QByteArray parseIpv4(const QString &name, const QString &text)
 
 Plan planCommand(const QStringList &words)
 {
-    static const QVector<CommandSpec> table = commandTable();
+    static const QVector<CommandEntry> table = commandTable();
     if (words.isEmpty())
         throw ArgumentError{QStringLiteral("COMMAND: missing (see --help)")};
 
     QStringList known;
     QStringList subcommands;
-    for (const CommandSpec &c : table) {
+    for (const CommandEntry &c : table) {
         const QStringList nameWords = c.name.split(QLatin1Char(' '));
         if (!known.contains(nameWords[0]))
             known << nameWords[0];
@@ -477,9 +477,9 @@ Plan planCommand(const QStringList &words)
 
 QString commandsHelp()
 {
-    static const QVector<CommandSpec> table = commandTable();
+    static const QVector<CommandEntry> table = commandTable();
     QString out = QStringLiteral("Commands:\n");
-    for (const CommandSpec &c : table) {
+    for (const CommandEntry &c : table) {
         const QString usage = (c.name + QLatin1Char(' ') + c.args).trimmed();
         out += QStringLiteral("  %1  %2\n").arg(usage, -30).arg(c.help);
     }
