@@ -261,6 +261,15 @@ void TestSimCtl::serialLine()
     QCOMPARE(found.code, 0);
     QCOMPARE(found.out, "TEST SIM\t" + m_pty.toLocal8Bit() + "\n");
 
+    // A client that left half a frame on the line (its length field promising
+    // more) does not hold up the next one: the simulator drops it after a pause.
+    QFile line(m_pty);
+    QVERIFY(line.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QCOMPARE(line.write(QByteArray::fromHex("a56c0003a1ff01")), qint64(7));
+    line.close();
+    const Result after = ctl(serial + QStringList{QStringLiteral("status")});
+    QVERIFY2(after.code == 0, after.err.constData());
+
     const Result dry =
         ctl(serial + QStringList{QStringLiteral("--dry-run"), QStringLiteral("status")});
     QCOMPARE(dry.code, 0);
@@ -356,6 +365,7 @@ void TestSimCtl::argumentErrors_data()
     row("umd-text too long", QStringLiteral("umd-text 1 ABCDEFGHI"), "TEXT");
     row("channel pair 8", QStringLiteral("channel 1 8"), "PAIR");
     row("audio source 17", QStringLiteral("audio-source 17"), "N");
+    row("audio source, non-ASCII digit", QStringLiteral("audio-source \u0663"), "N");
     row("color kind", QStringLiteral("color umd 1 Red"), "KIND");
     row("color window 17", QStringLiteral("color umd-text 17 Red"), "WINDOW");
     row("color index 16", QStringLiteral("color umd-text 1 16"), "COLOR");
@@ -374,6 +384,8 @@ void TestSimCtl::argumentErrors_data()
     row("snapshot not JSON", QStringLiteral("snapshot restore ") + notJson.fileName(), "FILE");
     row("snapshot incomplete", QStringLiteral("snapshot restore ") + bad.fileName(), "layout");
     row("device address", QStringLiteral("--device 10.0.0.300 status"), "--device");
+    // An address for no single device (were it taken, 0.0.0.0 reaches only this host).
+    row("device any address", QStringLiteral("--device 0.0.0.0 layout 4"), "--device");
     row("device port", QStringLiteral("--port 70000 status"), "--port");
     row("local port", QStringLiteral("--local-port x status"), "--local-port");
     row("timeout", QStringLiteral("--timeout 0 status"), "--timeout");

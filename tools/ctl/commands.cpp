@@ -34,7 +34,7 @@ bool parseOnOff(const QString &name, const QString &text)
 
 int parseColor(const QString &name, const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     if (digits.match(text).hasMatch())
         return parseNumber(name, text, 0, int(colorNames.size()) - 1);
     for (size_t i = 0; i < colorNames.size(); ++i) {
@@ -45,14 +45,9 @@ int parseColor(const QString &name, const QString &text)
            QStringLiteral("0-15 or ") + colorNameList());
 }
 
-QString layoutCodesText()
-{
-    return QStringLiteral("1-16, 40-42, 60, 61, 80-83, 90-93, 100-102, 111, 121, 160, 161");
-}
-
 int parseLayout(const QString &name, const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("^\\d{1,3}$"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
     if (!digits.match(text).hasMatch() || !isLayoutModeCode(text.toInt()))
         reject(name, text, QStringLiteral("is not a layout mode"), layoutCodesText());
     return text.toInt();
@@ -199,16 +194,16 @@ StatusPayload readSnapshot(const QString &file)
 }
 
 // One command: its words, its arguments and what it builds.
-struct CommandSpec {
+struct CommandEntry {
     QString name; // one or two words
     QString args; // argument names
     QString help;
     std::function<Plan(const QStringList &args)> build;
 };
 
-QVector<CommandSpec> commandTable()
+QVector<CommandEntry> commandTable()
 {
-    QVector<CommandSpec> t;
+    QVector<CommandEntry> t;
     auto add = [&t](const QString &name, const QString &args, const QString &help,
                     std::function<Plan(const QStringList &)> build) {
         t.append({name, args, help, std::move(build)});
@@ -412,7 +407,7 @@ QString colorNameList()
 
 int parseNumber(const QString &name, const QString &text, int lo, int hi)
 {
-    static const QRegularExpression digits(QStringLiteral("^\\d{1,9}$"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
     const QString allowed = QStringLiteral("%1-%2").arg(lo).arg(hi);
     if (!digits.match(text).hasMatch())
         reject(name, text, QStringLiteral("is not a number"), allowed);
@@ -425,7 +420,7 @@ int parseNumber(const QString &name, const QString &text, int lo, int hi)
 QByteArray parseIpv4(const QString &name, const QString &text)
 {
     static const QRegularExpression dotted(
-        QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+        QStringLiteral("^([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})$"));
     const QRegularExpressionMatch m = dotted.match(text);
     QByteArray bytes;
     for (int i = 1; m.hasMatch() && i <= 4; ++i) {
@@ -442,13 +437,13 @@ QByteArray parseIpv4(const QString &name, const QString &text)
 
 Plan planCommand(const QStringList &words)
 {
-    static const QVector<CommandSpec> table = commandTable();
+    static const QVector<CommandEntry> table = commandTable();
     if (words.isEmpty())
         throw ArgumentError{QStringLiteral("COMMAND: missing (see --help)")};
 
     QStringList known;
     QStringList subcommands;
-    for (const CommandSpec &c : table) {
+    for (const CommandEntry &c : table) {
         const QStringList nameWords = c.name.split(QLatin1Char(' '));
         if (!known.contains(nameWords[0]))
             known << nameWords[0];
@@ -482,9 +477,9 @@ Plan planCommand(const QStringList &words)
 
 QString commandsHelp()
 {
-    static const QVector<CommandSpec> table = commandTable();
+    static const QVector<CommandEntry> table = commandTable();
     QString out = QStringLiteral("Commands:\n");
-    for (const CommandSpec &c : table) {
+    for (const CommandEntry &c : table) {
         const QString usage = (c.name + QLatin1Char(' ') + c.args).trimmed();
         out += QStringLiteral("  %1  %2\n").arg(usage, -30).arg(c.help);
     }

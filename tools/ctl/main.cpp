@@ -82,7 +82,9 @@ int main(int argc, char *argv[])
                                  QStringLiteral("COMMAND [ARGS...]"));
 
     if (!parser.parse(QCoreApplication::arguments()))
-        return badArgument(parser.errorText());
+        return badArgument(parser.errorText() +
+                           QStringLiteral(" (allowed: the options of --help; put -- before "
+                                          "arguments that start with '-')"));
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         std::fputs((parser.helpText() + QLatin1Char('\n') + helpTail()).toLocal8Bit().constData(),
                    stdout);
@@ -111,6 +113,13 @@ int main(int argc, char *argv[])
         if (parser.isSet(deviceOption)) {
             parseIpv4(QStringLiteral("--device"), parser.value(deviceOption));
             options.device.setAddress(parser.value(deviceOption));
+            // Commands go to one device; an address for many (or for none) would
+            // reach every device on the LAN or get no answer to read back.
+            const QHostAddress &d = options.device;
+            if (d.isBroadcast() || d.isMulticast() || d == QHostAddress(QHostAddress::AnyIPv4))
+                throw ArgumentError{QStringLiteral("--device: '%1' is not one device's address "
+                                                   "(allowed: a unicast IPv4 address)")
+                                        .arg(parser.value(deviceOption))};
             if (parser.isSet(serialOption))
                 throw ArgumentError{QStringLiteral("--device: not with --serial (allowed: one of "
                                                    "--device ADDR, --serial PATH)")};

@@ -121,7 +121,7 @@ private:
 // start at 0 while windows and outputs are numbered from 1.
 QString numberedName(const QString &path)
 {
-    static const QRegularExpression entry(QStringLiteral("^(windows|switcher)\\[(\\d+)\\]"));
+    static const QRegularExpression entry(QStringLiteral("^(windows|switcher)\\[([0-9]+)\\]"));
     const QRegularExpressionMatch m = entry.match(path);
     if (!m.hasMatch())
         return QString();
@@ -177,7 +177,7 @@ std::optional<StatusPayload> statusFromJson(const QJsonObject &object, QString *
     const int layout = r.integer("layout", 0, 255);
     if (r.ok() && !isLayoutModeCode(layout))
         r.fail(QStringLiteral("layout"), QStringLiteral("%1 is no layout mode").arg(layout),
-               QStringLiteral("1-16, 40-42, 60, 61, 80-83, 90-93, 100-102, 111, 121, 160, 161"));
+               layoutCodesText());
     s.layoutModeCode = quint8(layout);
     const int format = r.integer("outputFormatCode", 0, 15);
     if (r.ok() && outputFormatIndex(format) < 0)
@@ -238,7 +238,7 @@ QVector<Expectation> flattenJson(const QJsonValue &value, const QString &prefix)
 
 QJsonValue jsonAt(const QJsonValue &root, const QString &path)
 {
-    static const QRegularExpression step(QStringLiteral("^([A-Za-z]+)(?:\\[(\\d+)\\])?$"));
+    static const QRegularExpression step(QStringLiteral("^([A-Za-z]+)(?:\\[([0-9]+)\\])?$"));
     QJsonValue v = root;
     const QStringList parts = path.split(QLatin1Char('.'));
     for (const QString &part : parts) {
@@ -285,4 +285,24 @@ QString jsonText(const QJsonValue &value)
     const QJsonArray wrapper{value};
     const QByteArray text = QJsonDocument(wrapper).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(text.mid(1, text.size() - 2));
+}
+
+QString layoutCodesText()
+{
+    // Runs of three or more consecutive codes are written as a range.
+    QStringList parts;
+    const auto &codes = layoutModeCodes;
+    for (size_t i = 0; i < codes.size();) {
+        size_t last = i;
+        while (last + 1 < codes.size() && codes[last + 1] == codes[last] + 1)
+            ++last;
+        if (last - i >= 2) {
+            parts << QStringLiteral("%1-%2").arg(codes[i]).arg(codes[last]);
+        } else {
+            for (size_t k = i; k <= last; ++k)
+                parts << QString::number(codes[k]);
+        }
+        i = last + 1;
+    }
+    return parts.join(QStringLiteral(", "));
 }

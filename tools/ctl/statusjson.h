@@ -34,5 +34,8 @@ QJsonValue jsonAt(const QJsonValue &root, const QString &path);
 // One line per expectation the state does not meet.
 QStringList unmetExpectations(const QVector<Expectation> &expected, const QJsonObject &state);
 
+// The layout mode codes as a short list ("1-16, 40-42, 60, 61, ...").
+QString layoutCodesText();
+
 // Compact text of a value: numbers, true/false, null, quoted strings.
 QString jsonText(const QJsonValue &value);

@@ -18,6 +18,10 @@ namespace
 {
 constexpr uchar NetworkInterface = 1;
 constexpr uchar SerialInterface = 0;
+// Bytes of one frame follow each other closely; after a longer pause, what
+// is still waiting is the rest of an earlier client and must not hold up the
+// next one's frames.
+constexpr qint64 SerialIdleResetMs = 500;
 } // namespace
 
 SimServer::SimServer(DeviceState &state, QObject *parent)
@@ -120,6 +124,13 @@ void SimServer::readSerial()
     for (;;) {
         const ssize_t n = ::read(m_master, buf, sizeof buf);
         if (n > 0) {
+            if (m_lastSerialBytes.isValid() && m_lastSerialBytes.elapsed() > SerialIdleResetMs &&
+                m_serialReader.pending() > 0) {
+                log(QStringLiteral("serial: %1 bytes of an unfinished frame dropped")
+                        .arg(m_serialReader.pending()));
+                m_serialReader.clear();
+            }
+            m_lastSerialBytes.start();
             m_serialReader.collect(buf, int(n), [this](const QByteArray &frame) {
                 const QByteArray reply = handle(frame, SerialInterface, QStringLiteral("serial"));
                 if (!reply.isEmpty())

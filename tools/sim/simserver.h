@@ -3,6 +3,7 @@
 #include "link/framereader.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -48,4 +49,5 @@ private:
     int m_slave = -1; // kept open so the master never sees a hang-up between clients
     QSocketNotifier *m_serialNotifier = nullptr;
     FrameReader m_serialReader;
+    QElapsedTimer m_lastSerialBytes; // a pause on the line drops a half frame left behind
 };
