@@ -49,7 +49,11 @@ SetWidget::SetWidget(QWidget *parent) : QWidget(parent), ui(new Ui::SetWidget)
     connect(m_serialPort, &QSerialPort::errorOccurred, this, &SetWidget::onSerialError);
     ui->groupBox->setStyleSheet(QStringLiteral("QGroupBox{border:0px;}"));
 
-    // The port list is taken once, at start-up.
+    // The port list is taken once, at start-up. The field also takes a typed
+    // device path, for ports the system does not list (a pseudo-terminal such
+    // as the simulator's, a port plugged in later).
+    ui->comCOM->setEditable(true);
+    ui->comCOM->setInsertPolicy(QComboBox::NoInsert);
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &info : ports)
         ui->comCOM->addItem(info.portName());

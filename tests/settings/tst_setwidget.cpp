@@ -134,10 +134,12 @@ void TestSetWidget::choose(QComboBox *combo, int index)
 void TestSetWidget::selectSerialPort(const QString &portName)
 {
     choose(combo("comboBox_connection_mode"), 1);
+    // Typed, as an operator enters a port the system does not list.
     QComboBox *ports = combo("comCOM");
-    if (ports->findText(portName) < 0)
-        ports->addItem(portName);
-    ports->setCurrentIndex(ports->findText(portName));
+    QVERIFY(ports->isEditable());
+    ports->lineEdit()->clear();
+    QTest::keyClicks(ports->lineEdit(), portName);
+    QCOMPARE(ports->currentText(), portName);
 }
 
 void TestSetWidget::init()
