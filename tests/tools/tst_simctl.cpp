@@ -60,6 +60,7 @@ private slots:
     void failures_data();
     void failures();
     void simulatorIgnoresBadInput();
+    void simulatorLog();
 
 private:
     Result ctl(const QStringList &args);
@@ -493,6 +494,49 @@ void TestSimCtl::simulatorIgnoresBadInput()
         sender.writeDatagram(bytes, QHostAddress::LocalHost, quint16(m_port.toUInt()));
     QCOMPARE(valueAt(status(udp()), QStringLiteral("layout")).toInt(), 160);
     QCOMPARE(m_sim.state(), QProcess::Running);
+}
+
+// --log: one line per frame received, its bytes in hex and what it did, and a
+// line for bytes that were no frame, on either line.
+void TestSimCtl::simulatorLog()
+{
+    QProcess sim;
+    sim.start(QStringLiteral(SIM_PATH),
+              {QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+               QStringLiteral("0"), QStringLiteral("--serial"), QStringLiteral("--log")});
+    QVERIFY(sim.waitForStarted());
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).count('\n') >= 2, 10000);
+    const QList<QByteArray> lines = out.split('\n');
+    const quint16 port = quint16(lines[0].mid(lines[0].lastIndexOf(':') + 1).toUInt());
+    const QString pty = QString::fromLatin1(lines[1].mid(int(qstrlen("serial on "))));
+
+    QUdpSocket sender;
+    QVERIFY(sender.bind(QHostAddress::LocalHost, 0));
+    const QByteArray from = "udp 127.0.0.1:" + QByteArray::number(sender.localPort()) + ' ';
+    sender.writeDatagram(QByteArray::fromHex("a56c1500a1ff010000000000000000003304fe02ae"),
+                         QHostAddress::LocalHost, port);
+    sender.writeDatagram(QByteArray("hello"), QHostAddress::LocalHost, port);
+    QFile line(pty);
+    QVERIFY(line.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    // A read-all with a wrong checksum, then a good one.
+    QCOMPARE(line.write(QByteArray::fromHex("a56c1400a1ff0000000000000000000032f703ae"
+                                            "a56c1400a1ff0000000000000000000032f702ae")),
+             qint64(40));
+    line.close();
+
+    const QByteArray expected[] = {
+        from + "a5 6c 15 00 a1 ff 01 00 00 00 00 00 00 00 00 00 33 04 fe 02 ae -> layout 4",
+        from + "5 bytes without a frame: ignored",
+        "serial a5 6c 14 00 a1 ff 00 00 00 00 00 00 00 00 00 00 32 f7 02 ae -> read-all: answered",
+        "serial 20 bytes without a frame: ignored",
+    };
+    for (const QByteArray &e : expected)
+        QTRY_VERIFY2_WITH_TIMEOUT((out += sim.readAllStandardOutput()).contains(e + '\n'),
+                                  e.constData(), 10000);
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(10000));
+    QCOMPARE(sim.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSimCtl)

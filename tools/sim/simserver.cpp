@@ -107,14 +107,20 @@ void SimServer::readDatagrams()
         const QByteArray bytes = datagram.data();
         FrameReader reader;
         bool any = false;
+        int framed = 0;
         reader.collect(bytes.constData(), int(bytes.size()), [&](const QByteArray &frame) {
             any = true;
+            framed += int(frame.size());
             const QByteArray reply = handle(frame, NetworkInterface, from);
             if (!reply.isEmpty())
                 m_udp->writeDatagram(reply, sender, senderPort);
         });
-        if (!any)
-            log(QStringLiteral("%1 %2 bytes without a frame: ignored").arg(from).arg(bytes.size()));
+        // Whatever is not part of a frame, an unfinished one included, goes
+        // with the datagram.
+        if (!any || framed < bytes.size())
+            log(QStringLiteral("%1 %2 bytes without a frame: ignored")
+                    .arg(from)
+                    .arg(bytes.size() - framed));
     }
 }
 
@@ -131,11 +137,19 @@ void SimServer::readSerial()
                 m_serialReader.clear();
             }
             m_lastSerialBytes.start();
-            m_serialReader.collect(buf, int(n), [this](const QByteArray &frame) {
+            const int before = m_serialReader.pending();
+            int framed = 0;
+            m_serialReader.collect(buf, int(n), [this, &framed](const QByteArray &frame) {
+                framed += int(frame.size());
                 const QByteArray reply = handle(frame, SerialInterface, QStringLiteral("serial"));
                 if (!reply.isEmpty())
                     writeSerial(reply);
             });
+            // Bytes the reader neither delivered nor keeps for later were no
+            // frame (noise, a bad checksum or trailer): say so, as for UDP.
+            const int dropped = before + int(n) - framed - m_serialReader.pending();
+            if (dropped > 0)
+                log(QStringLiteral("serial %1 bytes without a frame: ignored").arg(dropped));
             continue;
         }
         if (n < 0 && errno == EINTR)
