@@ -210,6 +210,20 @@ private slots:
         for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
             actual << QString::fromLatin1(meta.method(i).name());
         QCOMPARE(actual, expected);
+
+        // The button-group slots take the id as uint8_t, the combo box slots
+        // the index as int, the others nothing.
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+            const QMetaMethod method = meta.method(i);
+            const QByteArray name = method.name();
+            QList<QByteArray> parameters;
+            if (name.startsWith("btnGrp"))
+                parameters = {"uint8_t"};
+            else if (name.endsWith("_activated") || name.endsWith("_currentIndexChanged"))
+                parameters = {"int"};
+            QVERIFY2(method.methodType() == QMetaMethod::Slot, name);
+            QVERIFY2(method.parameterTypes() == parameters, method.methodSignature());
+        }
     }
 
     // Every "on_<object>_<signal>" slot is reached from its widget's signal.
