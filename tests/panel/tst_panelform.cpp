@@ -338,8 +338,13 @@ private slots:
     {
         QFETCH(bool, chinese);
         LVX_Widget w(nullptr, loopback());
-        if (chinese)
+        if (chinese) {
+            // The switch empties the UMD texts until the device's state is shown again.
+            for (int n = 1; n <= 16; ++n)
+                w.findChild<QLineEdit *>(QStringLiteral("lineEdit_sdi%1").arg(n))
+                    ->setText(QStringLiteral("CAM %1").arg(n));
             switchToChinese(w);
+        }
 
         QCOMPARE(w.objectName(), QStringLiteral("LVX_Widget"));
         QCOMPARE(w.windowTitle(), QStringLiteral("LV4420"));

@@ -6,6 +6,7 @@
 #include "panel/appcontext.h"
 #include "panel/lvx_widget.h"
 #include "protocol/lvx4420workdata.h"
+#include "protocol/statuspayload.h"
 #include "resources/resources.h"
 #include "settings/setwidget.h"
 
@@ -14,14 +15,19 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMetaMethod>
 #include <QNetworkDatagram>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -87,6 +93,40 @@ double cpuSeconds()
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
+
+// A pseudo-terminal: the slave's path is the serial port the settings window
+// opens; the master stands for the device at the far end of the cable.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    QString path;
+
+    Pty()
+    {
+        char name[128] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) {
+            path = QString::fromLocal8Bit(name);
+            ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        }
+    }
+    ~Pty()
+    {
+        if (master >= 0)
+            ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+    }
+    Pty(const Pty &) = delete;
+    Pty &operator=(const Pty &) = delete;
+
+    bool ok() const { return master >= 0; }
+    QByteArray readMaster()
+    {
+        char buf[256];
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        return n > 0 ? QByteArray(buf, int(n)) : QByteArray();
+    }
+};
 
 QComboBox *sourceCombo(const LVX_Widget &w, const QString &name)
 {
@@ -170,6 +210,20 @@ private slots:
         for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
             actual << QString::fromLatin1(meta.method(i).name());
         QCOMPARE(actual, expected);
+
+        // The button-group slots take the id as uint8_t, the combo box slots
+        // the index as int, the others nothing.
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+            const QMetaMethod method = meta.method(i);
+            const QByteArray name = method.name();
+            QList<QByteArray> parameters;
+            if (name.startsWith("btnGrp"))
+                parameters = {"uint8_t"};
+            else if (name.endsWith("_activated") || name.endsWith("_currentIndexChanged"))
+                parameters = {"int"};
+            QVERIFY2(method.methodType() == QMetaMethod::Slot, name);
+            QVERIFY2(method.parameterTypes() == parameters, method.methodSignature());
+        }
     }
 
     // Every "on_<object>_<signal>" slot is reached from its widget's signal.
@@ -179,15 +233,20 @@ private slots:
         const QMetaObject &meta = LVX_Widget::staticMetaObject;
         int checked = 0;
         for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
-            const QByteArray slot = meta.method(i).name();
+            const QMetaMethod method = meta.method(i);
+            const QByteArray slot = method.name();
             if (!slot.startsWith("on_"))
                 continue;
             const int split = slot.lastIndexOf('_');
             const QString objectName = QString::fromLatin1(slot.mid(3, split - 3));
-            const QByteArray signal = slot.mid(split + 1);
+            // The overload whose arguments are the slot's: activated(int), not activated(QString).
+            const QByteArray signal =
+                slot.mid(split + 1) + '(' + method.parameterTypes().join(',') + ')';
             QObject *object = w.findChild<QObject *>(objectName);
             QVERIFY2(object, slot);
-            QVERIFY2(receiverCount(object, signal) >= 1, slot);
+            const int index = object->metaObject()->indexOfSignal(signal.constData());
+            QVERIFY2(index >= 0, slot);
+            QVERIFY2(receiverCount(object, object->metaObject()->method(index)) == 1, slot);
             ++checked;
         }
         QCOMPARE(checked, 65);
@@ -213,6 +272,16 @@ private slots:
         auto *workData = w->findChild<LVX4420_workdata *>();
         QVERIFY(workData);
         QCOMPARE(receiverCount(workData, "on_signals_Data"), 1);
+        // The discovery link is the other link object: its device table
+        // changes and its serial bytes are both taken up.
+        FourScren *scanLink = nullptr;
+        for (FourScren *link : w->findChildren<FourScren *>()) {
+            if (!qobject_cast<LVX4420_workdata *>(link))
+                scanLink = link;
+        }
+        QVERIFY(scanLink);
+        QCOMPARE(receiverCount(scanLink, "sigend_datapack"), 1);
+        QCOMPARE(receiverCount(scanLink, "sendSerialData"), 1);
         QPointer<SetWidget> settings = settingsWindow();
         QVERIFY(settings);
         QVERIFY(!settings->parent());
@@ -351,6 +420,82 @@ private slots:
         QCOMPARE(frame.size(), lv::FrameOverhead + 13);
     }
 
+    // The settings window's APPLY and DHCP choice become IP settings frames
+    // on the network, as the operator makes them.
+    void ipSettingsFromSettingsWindow()
+    {
+        QUdpSocket device;
+        QVERIFY(device.bind(QHostAddress::LocalHost, 0));
+        LVX_Widget w(nullptr, loopback(device.localPort()));
+        w.findChild<LVX4420_workdata *>()->setTarget(QStringLiteral("127.0.0.1"), 0xA1, 0xFF);
+        SetWidget *settings = openSettings(w);
+        QVERIFY(settings);
+
+        settings->setAddressFields(QStringLiteral("192.168.1.100"), QStringLiteral("255.255.255.0"),
+                                   QStringLiteral("192.168.1.1"));
+        QTest::mouseClick(settings->findChild<QPushButton *>("btn_apply"), Qt::LeftButton);
+        QTRY_VERIFY(device.hasPendingDatagrams());
+        QByteArray frame = device.receiveDatagram().data();
+        QVERIFY(lv::isValidFrame(frame));
+        QCOMPARE(quint8(frame.at(6)), quint8(1));
+        QCOMPARE(quint8(frame.at(lv::CodeOffset)), quint8(0x05));
+        QCOMPARE(frame.mid(lv::BodyOffset, 13).toHex(' '),
+                 QByteArray("c0 a8 01 64 ff ff ff 00 c0 a8 01 01 00"));
+
+        // Choosing DHCP sends at once, with zero addresses.
+        auto *network = settings->findChild<QComboBox *>("comboBox_network");
+        network->setFocus();
+        QTest::keyClick(network, Qt::Key_Down);
+        QTRY_VERIFY(device.hasPendingDatagrams());
+        frame = device.receiveDatagram().data();
+        QVERIFY(lv::isValidFrame(frame));
+        QCOMPARE(frame.mid(lv::BodyOffset, 13).toHex(' '),
+                 QByteArray("00 00 00 00 00 00 00 00 00 00 00 00 01"));
+        QVERIFY(!device.hasPendingDatagrams());
+    }
+
+    // After CONNECT on a serial port in the settings window, commands go out
+    // on that port and the device's status report read from it comes out of
+    // the protocol object: one port object shared by both link objects.
+    void serialRoad()
+    {
+        Pty pty;
+        QVERIFY(pty.ok());
+        QUdpSocket device;
+        QVERIFY(device.bind(QHostAddress::LocalHost, 0));
+        LVX_Widget w(nullptr, loopback(device.localPort()));
+        auto *workData = w.findChild<LVX4420_workdata *>();
+        workData->setTarget(QStringLiteral("127.0.0.1"), 0xA1, 0xFF);
+        QSignalSpy reports(workData, &LVX4420_workdata::on_signals_Data);
+        SetWidget *settings = openSettings(w);
+        QVERIFY(settings);
+
+        auto *mode = settings->findChild<QComboBox *>("comboBox_connection_mode");
+        mode->setFocus();
+        QTest::keyClick(mode, Qt::Key_Down);
+        QCOMPARE(mode->currentIndex(), 1);
+        auto *port = settings->findChild<QComboBox *>("comCOM");
+        port->lineEdit()->clear();
+        QTest::keyClicks(port->lineEdit(), pty.path);
+        QTest::mouseClick(settings->findChild<QPushButton *>("btn_connect"), Qt::LeftButton);
+        QVERIFY(settings->serialPort()->isOpen());
+        QCOMPARE(w.interfaceSelector(), uchar(0));
+
+        QTest::mouseClick(settings->findChild<QPushButton *>("btn_apply"), Qt::LeftButton);
+        QByteArray frame;
+        QTRY_COMPARE((frame += pty.readMaster()).size(), lv::FrameOverhead + 13);
+        QVERIFY(lv::isValidFrame(frame));
+        QCOMPARE(quint8(frame.at(6)), quint8(0));
+        QCOMPARE(quint8(frame.at(lv::CodeOffset)), quint8(0x05));
+        QVERIFY(!device.hasPendingDatagrams());
+
+        const QByteArray report = StatusPayload().toFrame(0);
+        QCOMPARE(::write(pty.master, report.constData(), size_t(report.size())),
+                 ssize_t(report.size()));
+        QTRY_COMPARE(reports.count(), 1);
+        QCOMPARE(reports.at(0).at(0).toByteArray(), report);
+    }
+
     // The pause handles events while it lasts, lasts its full length and sleeps.
     void waitProcessingEvents()
     {
@@ -407,7 +552,20 @@ private slots:
         QVERIFY(inner >= 300);
         QVERIFY(clock.elapsed() >= 350);
     }
+
+private:
+    // Shows the settings window as the SETTINGS button does.
+    static SetWidget *openSettings(LVX_Widget &w);
 };
+
+SetWidget *PanelWiringTest::openSettings(LVX_Widget &w)
+{
+    w.findChild<QAbstractButton *>("btn_settings")->click();
+    SetWidget *settings = settingsWindow();
+    if (!settings || !QTest::qWaitForWindowExposed(settings))
+        return nullptr;
+    return settings;
+}
 
 QTEST_MAIN(PanelWiringTest)
 #include "tst_panelwiring.moc"

@@ -90,6 +90,7 @@ private slots:
     void form_data();
     void form();
     void startState();
+    void metaInterface();
     void chineseTexts();
 
     void connectInLanMode();
@@ -235,6 +236,33 @@ void TestSetWidget::form()
     QCOMPARE(cs, columnSpan);
     if (!text.isNull())
         QCOMPARE(widgetText(widget), text);
+}
+
+// The two signals and the four by-name slots, in declaration order, each slot
+// taking up its widget's signal (the int overload for the combo boxes).
+void TestSetWidget::metaInterface()
+{
+    const QMetaObject &meta = SetWidget::staticMetaObject;
+    QStringList methods;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        methods << QString::fromLatin1(meta.method(i).methodSignature());
+    QCOMPARE(methods,
+             QStringList({"setLanConnect(uchar)", "applyIP(int,QString,QString,QString)",
+                          "on_btn_connect_clicked()", "on_comboBox_connection_mode_activated(int)",
+                          "on_comboBox_network_activated(int)", "on_btn_apply_clicked()"}));
+    QCOMPARE(meta.method(meta.methodOffset()).methodType(), QMetaMethod::Signal);
+    QCOMPARE(meta.method(meta.methodOffset() + 1).methodType(), QMetaMethod::Signal);
+
+    QSignalSpy lan(w, &SetWidget::setLanConnect);
+    QSignalSpy apply(w, &SetWidget::applyIP);
+    emit button("btn_connect")->clicked();
+    QCOMPARE(lan.count(), 1);
+    emit button("btn_apply")->clicked();
+    QCOMPARE(apply.count(), 1);
+    emit combo("comboBox_network")->activated(1);
+    QCOMPARE(apply.count(), 2);
+    emit combo("comboBox_connection_mode")->activated(1);
+    QVERIFY(combo("comCOM")->isEnabled());
 }
 
 void TestSetWidget::startState()
