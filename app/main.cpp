@@ -7,9 +7,37 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+// True when the command line only asks for help or the version: those are
+// answered without a window system, so they work over a plain terminal too.
+bool asksForTextOnly(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        for (const char *flag : {"-h", "--help", "--help-all", "-?", "-v", "--version"}) {
+            if (std::strcmp(argv[i], flag) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (asksForTextOnly(argc, argv)) {
+        QCoreApplication textApp(argc, argv);
+        QCoreApplication::setApplicationVersion(QStringLiteral(LV_VERSION));
+        QCommandLineParser parser;
+        addPanelOptions(parser);
+        parser.process(textApp); // prints and exits
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(LV_VERSION));
 

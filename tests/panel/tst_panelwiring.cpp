@@ -9,6 +9,7 @@
 #include "protocol/statuspayload.h"
 #include "resources/resources.h"
 #include "settings/setwidget.h"
+#include "support/pty.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,10 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
-#include <fcntl.h>
-#include <pty.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace
 {
@@ -93,40 +91,6 @@ double cpuSeconds()
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
-
-// A pseudo-terminal: the slave's path is the serial port the settings window
-// opens; the master stands for the device at the far end of the cable.
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    QString path;
-
-    Pty()
-    {
-        char name[128] = {};
-        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) {
-            path = QString::fromLocal8Bit(name);
-            ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-        }
-    }
-    ~Pty()
-    {
-        if (master >= 0)
-            ::close(master);
-        if (slave >= 0)
-            ::close(slave);
-    }
-    Pty(const Pty &) = delete;
-    Pty &operator=(const Pty &) = delete;
-
-    bool ok() const { return master >= 0; }
-    QByteArray readMaster()
-    {
-        char buf[256];
-        const ssize_t n = ::read(master, buf, sizeof buf);
-        return n > 0 ? QByteArray(buf, int(n)) : QByteArray();
-    }
-};
 
 QComboBox *sourceCombo(const LVX_Widget &w, const QString &name)
 {
@@ -459,8 +423,8 @@ private slots:
     // the protocol object: one port object shared by both link objects.
     void serialRoad()
     {
-        Pty pty;
-        QVERIFY(pty.ok());
+        PtyPair pty;
+        QVERIFY(pty.isOpen());
         QUdpSocket device;
         QVERIFY(device.bind(QHostAddress::LocalHost, 0));
         LVX_Widget w(nullptr, loopback(device.localPort()));
@@ -476,22 +440,21 @@ private slots:
         QCOMPARE(mode->currentIndex(), 1);
         auto *port = settings->findChild<QComboBox *>("comCOM");
         port->lineEdit()->clear();
-        QTest::keyClicks(port->lineEdit(), pty.path);
+        QTest::keyClicks(port->lineEdit(), pty.slavePath());
         QTest::mouseClick(settings->findChild<QPushButton *>("btn_connect"), Qt::LeftButton);
         QVERIFY(settings->serialPort()->isOpen());
         QCOMPARE(w.interfaceSelector(), uchar(0));
 
         QTest::mouseClick(settings->findChild<QPushButton *>("btn_apply"), Qt::LeftButton);
         QByteArray frame;
-        QTRY_COMPARE((frame += pty.readMaster()).size(), lv::FrameOverhead + 13);
+        QTRY_COMPARE((frame += pty.readAvailable()).size(), lv::FrameOverhead + 13);
         QVERIFY(lv::isValidFrame(frame));
         QCOMPARE(quint8(frame.at(6)), quint8(0));
         QCOMPARE(quint8(frame.at(lv::CodeOffset)), quint8(0x05));
         QVERIFY(!device.hasPendingDatagrams());
 
         const QByteArray report = StatusPayload().toFrame(0);
-        QCOMPARE(::write(pty.master, report.constData(), size_t(report.size())),
-                 ssize_t(report.size()));
+        QVERIFY(pty.write(report));
         QTRY_COMPARE(reports.count(), 1);
         QCOMPARE(reports.at(0).at(0).toByteArray(), report);
     }

@@ -1,5 +1,6 @@
 #include "resources/resources.h"
 #include "settings/setwidget.h"
+#include "support/pty.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -12,53 +13,11 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTranslator>
-#include <QtTest>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <unistd.h>
+#include <QtTest>
 
 namespace
 {
-
-// A pseudo-terminal: the slave's path is what the window opens as serial
-// port; the master stands for the device at the far end of the cable.
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    QString path;
-
-    Pty()
-    {
-        char name[128] = {};
-        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) {
-            path = QString::fromLocal8Bit(name);
-            ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-        }
-    }
-    ~Pty()
-    {
-        closeMaster();
-        if (slave >= 0)
-            ::close(slave);
-    }
-    Pty(const Pty &) = delete;
-    Pty &operator=(const Pty &) = delete;
-
-    bool ok() const { return master >= 0; }
-    void closeMaster()
-    {
-        if (master >= 0)
-            ::close(master);
-        master = -1;
-    }
-    QByteArray readMaster()
-    {
-        char buf[256];
-        const ssize_t n = ::read(master, buf, sizeof buf);
-        return n > 0 ? QByteArray(buf, int(n)) : QByteArray();
-    }
-};
 
 // The name QSerialPort reports for a port given by its path.
 QString portNameOf(const QString &path)
@@ -343,9 +302,9 @@ void TestSetWidget::chineseTexts()
     QCOMPARE(w->windowTitle(), QStringLiteral("设置"));
 
     // The connect button follows the port in the current language.
-    Pty pty;
-    QVERIFY(pty.ok());
-    selectSerialPort(pty.path);
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    selectSerialPort(pty.slavePath());
     clickConnect();
     QVERIFY(w->serialPort()->isOpen());
     QCOMPARE(button("btn_connect")->text(), QStringLiteral("断开连接"));
@@ -388,16 +347,16 @@ void TestSetWidget::connectionModeFollowsOperatorOnly()
 
 void TestSetWidget::serialOpenAndClose()
 {
-    Pty pty;
-    QVERIFY(pty.ok());
-    selectSerialPort(pty.path);
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    selectSerialPort(pty.slavePath());
     combo("comBaudRate")->setCurrentText(QStringLiteral("115200"));
     QSignalSpy lan(w, &SetWidget::setLanConnect);
 
     clickConnect();
     QSerialPort *port = w->serialPort();
     QVERIFY(port->isOpen());
-    QCOMPARE(port->portName(), portNameOf(pty.path));
+    QCOMPARE(port->portName(), portNameOf(pty.slavePath()));
     QCOMPARE(port->baudRate(), 115200);
     QCOMPARE(port->dataBits(), QSerialPort::Data8);
     QCOMPARE(port->stopBits(), QSerialPort::OneStop);
@@ -409,14 +368,14 @@ void TestSetWidget::serialOpenAndClose()
 
     // Bytes pass both ways unchanged (raw 8-bit line).
     const QByteArray frame = QByteArray::fromHex("a56c1400a1ff0000000000000000000032f802ae");
-    QCOMPARE(::write(pty.master, frame.constData(), size_t(frame.size())), ssize_t(frame.size()));
+    QVERIFY(pty.write(frame));
     QByteArray received;
     QTRY_VERIFY((received += port->readAll()).size() >= frame.size());
     QCOMPARE(received, frame);
     QCOMPARE(port->write(frame), qint64(frame.size()));
     QVERIFY(port->waitForBytesWritten(1000));
     QByteArray echoed;
-    QTRY_VERIFY((echoed += pty.readMaster()).size() >= frame.size());
+    QTRY_VERIFY((echoed += pty.readAvailable()).size() >= frame.size());
     QCOMPARE(echoed, frame);
 
     clickConnect();
@@ -464,9 +423,9 @@ void TestSetWidget::serialOpenFailure()
     QCOMPARE(lan.at(0).at(0).value<uchar>(), uchar(0));
 
     // The operator fixes the cause; the very next click opens the port.
-    Pty pty;
-    QVERIFY(pty.ok());
-    selectSerialPort(pty.path);
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    selectSerialPort(pty.slavePath());
     clickConnect();
     QVERIFY(port->isOpen());
     QCOMPARE(button("btn_connect")->text(), QStringLiteral("DISCONNECT"));
@@ -491,9 +450,9 @@ void TestSetWidget::hangUpClosesPort()
 {
     QFETCH(bool, writeAfterHangUp);
     QFETCH(int, expectedError);
-    Pty pty;
-    QVERIFY(pty.ok());
-    selectSerialPort(pty.path);
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    selectSerialPort(pty.slavePath());
     clickConnect();
     QSerialPort *port = w->serialPort();
     QVERIFY(port->isOpen());
@@ -514,14 +473,14 @@ void TestSetWidget::hangUpClosesPort()
     QSignalSpy lan(w, &SetWidget::setLanConnect);
     clickConnect();
     QCOMPARE(lan.count(), 1);
-    QCOMPARE(port->portName(), portNameOf(pty.path));
+    QCOMPARE(port->portName(), portNameOf(pty.slavePath()));
 }
 
 void TestSetWidget::lanChoiceLeavesPortOpen()
 {
-    Pty pty;
-    QVERIFY(pty.ok());
-    selectSerialPort(pty.path);
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    selectSerialPort(pty.slavePath());
     clickConnect();
     QVERIFY(w->serialPort()->isOpen());
 
@@ -654,9 +613,9 @@ void TestSetWidget::retranslateKeepsIpOnly()
     QCOMPARE(edit("lineEdit_defaultGateway")->text(), QStringLiteral("..."));
 
     // An open port keeps its DISCONNECT label through a language change.
-    Pty pty;
-    QVERIFY(pty.ok());
-    selectSerialPort(pty.path);
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    selectSerialPort(pty.slavePath());
     clickConnect();
     QVERIFY(w->serialPort()->isOpen());
     w->retranslate();
