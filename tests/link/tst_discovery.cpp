@@ -5,6 +5,7 @@
 #include "link/frame.h"
 #include "support/pty.h"
 
+#include <QNetworkDatagram>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QUdpSocket>
@@ -42,7 +43,6 @@ private slots:
     void requestEmptiesTable();
     void overUdp();
     void overPty();
-    void emptyDatagramDoesNotStopReading();
 };
 
 void TstDiscovery::answers_data()
@@ -143,22 +143,26 @@ void TstDiscovery::overUdp()
 
     link.sendBroadcast(1);
     QTRY_VERIFY(device.hasPendingDatagrams());
-    QByteArray request(int(device.pendingDatagramSize()), '\0');
-    QHostAddress from;
-    quint16 port = 0;
-    device.readDatagram(request.data(), request.size(), &from, &port);
-    QCOMPARE(request, QByteArray::fromHex("a56c140081ff01000000000000000000ffa503ae"));
+    const QNetworkDatagram request = device.receiveDatagram();
+    QCOMPARE(request.data(), QByteArray::fromHex("a56c140081ff01000000000000000000ffa503ae"));
 
     // Two devices answer; the first answer comes in two datagrams.
     const QByteArray first = answer("QUAD SPLIT-lv4420-1");
-    device.writeDatagram(first.left(9), from, port);
-    device.writeDatagram(first.mid(9), from, port);
-    device.writeDatagram(answer("STUDIO B-x-y"), from, port);
+    device.writeDatagram(request.makeReply(first.left(9)));
+    device.writeDatagram(request.makeReply(first.mid(9)));
+    device.writeDatagram(request.makeReply(answer("STUDIO B-x-y")));
     QTRY_COMPARE(stored.count(), 2);
     QCOMPARE(link.deviceCount(), 2);
     QCOMPARE(link.device(0).nameBytes(), QByteArray("QUAD SPLIT"));
     QCOMPARE(QHostAddress(link.device(0).ip).toString(), QString("127.0.0.1"));
     QCOMPARE(link.device(1).nameBytes(), QByteArray("STUDIO B"));
+
+    // An empty and a maximal datagram of noise do not stop the reading.
+    device.writeDatagram(request.makeReply(QByteArray()));
+    device.writeDatagram(request.makeReply(QByteArray(65507, '\x6C')));
+    device.writeDatagram(request.makeReply(answer("AFTER-a-b")));
+    QTRY_COMPARE(stored.count(), 3);
+    QCOMPARE(link.device(2).nameBytes(), QByteArray("AFTER"));
 }
 
 void TstDiscovery::overPty()
@@ -190,26 +194,6 @@ void TstDiscovery::overPty()
     for (const QList<QVariant> &args : raw)
         republished += args.at(0).toByteArray();
     QTRY_COMPARE(republished.size(), 3 + reply.size());
-}
-
-void TstDiscovery::emptyDatagramDoesNotStopReading()
-{
-    QUdpSocket device;
-    QVERIFY(device.bind(QHostAddress::LocalHost, 0));
-    FourScren link(nullptr, loopback(device.localPort()));
-    QSignalSpy stored(&link, &FourScren::sigend_datapack);
-    link.sendBroadcast(1);
-    QTRY_VERIFY(device.hasPendingDatagrams());
-    QHostAddress from;
-    quint16 port = 0;
-    QByteArray request(64, '\0');
-    device.readDatagram(request.data(), request.size(), &from, &port);
-
-    device.writeDatagram(QByteArray(), from, port);
-    device.writeDatagram(QByteArray(65507, '\x6C'), from, port);
-    device.writeDatagram(answer("AFTER-a-b"), from, port);
-    QTRY_COMPARE(stored.count(), 1);
-    QCOMPARE(link.device(0).nameBytes(), QByteArray("AFTER"));
 }
 
 QTEST_GUILESS_MAIN(TstDiscovery)
