@@ -38,6 +38,7 @@ void LVX4420_workdata::setSerialPort(QSerialPort *port)
 void LVX4420_workdata::setTarget(const QString &address, uchar address1, uchar address2)
 {
     m_targetAddress = address;
+    m_targetHost = QHostAddress(address);
     m_address1 = address1;
     m_address2 = address2;
 }
@@ -70,7 +71,7 @@ void LVX4420_workdata::ReceiveData()
     // Status reports over the network are taken from the selected device only:
     // anyone else on the LAN could otherwise rewrite the operator's display.
     bool targetOk = false;
-    const quint32 target = QHostAddress(m_targetAddress).toIPv4Address(&targetOk);
+    const quint32 target = m_targetHost.toIPv4Address(&targetOk);
     drainDatagrams(m_commandSocket, [&](const QByteArray &datagram, const QHostAddress &from) {
         bool fromOk = false;
         const quint32 sender = from.toIPv4Address(&fromOk);
@@ -82,7 +83,7 @@ void LVX4420_workdata::ReceiveData()
 void LVX4420_workdata::sendData(uchar cInterface, QByteArray by)
 {
     if (cInterface != 0) {
-        m_commandSocket->writeDatagram(by, QHostAddress(m_targetAddress), m_endpoints.devicePort);
+        m_commandSocket->writeDatagram(by, m_targetHost, m_endpoints.devicePort);
     } else if (m_serialPort && m_serialPort->isOpen()) {
         m_serialPort->write(by);
     }

@@ -89,6 +89,7 @@ private:
     QUdpSocket *m_commandSocket = nullptr;
     QSerialPort *m_serialPort = nullptr;
     QString m_targetAddress;
+    QHostAddress m_targetHost; // m_targetAddress, parsed once in setTarget
     quint8 m_address1 = 0;
     quint8 m_address2 = 0;
     FrameReader m_rxReader;
