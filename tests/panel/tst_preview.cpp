@@ -397,6 +397,21 @@ private slots:
         QCOMPARE(changed, tilesChanged);
     }
 
+    // The border setting restyles the frames; showing a mode again puts the
+    // mode's own frames back, also when the mode is already shown.
+    void arrangementRestoresFramesAfterBorder()
+    {
+        Panel &p = *shared;
+        p.w.showLayoutMode(41);
+        p.w.setTileAttribute(0x3F, 0, 0); // black border frames on every tile
+        const ModeGroupBox *tile = tilesOf(p.w, "B")[0];
+        QVERIFY(tile->styleSheet() != TileFrameOff);
+        p.w.showLayoutMode(41);
+        QCOMPARE(tile->styleSheet(), TileFrameOff);
+        QCOMPARE(tile->findChild<QLabel *>(QStringLiteral("win_text_label"))->styleSheet(),
+                 NumberFrameOn);
+    }
+
     // A text set while another layout is shown is there when the layout
     // changes; the 1-window texts give way to a later UMD text for window 1.
     void attributesSurviveArrangement()
