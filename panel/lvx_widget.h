@@ -204,6 +204,10 @@ private:
     std::array<std::array<uchar, 16>, 8> windowAttrCache{};
     int languageIndex = 0;
 
+    // Device bar: targets the device that list item `index` carries, reads
+    // its state and fills the settings window's address fields.
+    void selectDevice(int index);
+
     // The source selectors are wired once, on the first fill.
     bool sourceCombosWired = false;
 };
