@@ -95,7 +95,7 @@ void LVX_Widget::selectDevice(int index)
     const QStringList octets = address.split(QLatin1Char('.'));
     if (octets.size() > 3) {
         settingsPanel->setAddressFields(address, QStringLiteral("255.255.255.0"),
-                                        QStringList(octets.mid(0, 3)).join(QLatin1Char('.')) +
+                                        octets.mid(0, 3).join(QLatin1Char('.')) +
                                             QLatin1String(".1"));
     }
 }
