@@ -133,7 +133,9 @@ void LVX_Widget::on_comboBox_language_activated(int index)
     // load a catalogue and went on without a translator.
     QTranslator &translator = lvTranslator();
     QCoreApplication::removeTranslator(&translator);
-    translator.load(QLatin1String(chinese ? lvChineseCatalogue : lvEnglishCatalogue));
+    // A catalogue that cannot be loaded leaves the translator empty: the
+    // English source texts show, and the choice is still remembered.
+    (void)translator.load(QLatin1String(chinese ? lvChineseCatalogue : lvEnglishCatalogue));
     QCoreApplication::installTranslator(&translator);
     ui->retranslateUi(this);
     QSettings().setValue(QStringLiteral("Language"),
