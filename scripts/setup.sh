@@ -63,4 +63,7 @@ lv_build() {
 }
 
 lv_install_packages
-lv_build
+# Sourced with --no-build: set-up only (the caller configures its own build).
+if [ "${1:-}" != "--no-build" ]; then
+  lv_build
+fi
