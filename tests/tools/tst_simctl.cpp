@@ -163,11 +163,9 @@ void TestSimCtl::commands_data()
     row("work-mode multiviewer", QStringLiteral("work-mode switcher ; work-mode multiviewer"),
         "switcherMode", "false");
     row("umd", QStringLiteral("umd 3 off"), "windows/2/umd", "false");
-    row("umd window 0", QStringLiteral("umd 0 off"), "windows/15/umd", "false");
     row("umd-all flag", QStringLiteral("umd-all off"), "allUmd", "false");
     row("umd-all windows", QStringLiteral("umd-all off"), "windows/7/umd", "false");
     row("umd-text", QStringLiteral("umd-text 2 CAM-2"), "windows/1/umdText", "\"CAM-2\"");
-    row("umd-text window 0", QStringLiteral("umd-text 0 ALL"), "windows/15/umdText", "\"ALL\"");
     row("umd-text non-Latin", QStringLiteral("umd-text 16 机位一"), "windows/15/umdText",
         "\"机位一\"");
     row("meter", QStringLiteral("meter 4 off"), "windows/3/audioMeter", "false");
@@ -361,7 +359,11 @@ void TestSimCtl::argumentErrors_data()
     row("work mode", QStringLiteral("work-mode matrix"), "MODE");
     row("umd window 17", QStringLiteral("umd 17 on"), "WINDOW");
     row("umd state", QStringLiteral("umd 1 yes"), "STATE");
-    row("meter window 0", QStringLiteral("meter 0 on"), "WINDOW");
+    row("meter window 0", QStringLiteral("meter 0 on"), "meter-all");
+    // Window 0 means every window only for the colours; the message names the
+    // command that does switch every label.
+    row("umd window 0", QStringLiteral("umd 0 off"), "umd-all");
+    row("umd-text window 0", QStringLiteral("umd-text 0 ALL"), "umd-all");
     row("umd-all state", QStringLiteral("umd-all 1"), "STATE");
     row("umd-text too long", QStringLiteral("umd-text 1 ABCDEFGHI"), "TEXT");
     row("channel pair 8", QStringLiteral("channel 1 8"), "PAIR");
