@@ -199,18 +199,18 @@ StatusPayload readSnapshot(const QString &file)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         throw ArgumentError{QStringLiteral("FILE: cannot read '%1': %2 (allowed: a snapshot file)")
-                                .arg(file, f.errorString())};
+                                .arg(escapedText(file), f.errorString())};
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parseError);
     if (!doc.isObject())
         throw ArgumentError{
             QStringLiteral("FILE: '%1' is not a JSON object: %2 (allowed: a snapshot file)")
-                .arg(file,
+                .arg(escapedText(file),
                      parseError.error ? parseError.errorString() : QStringLiteral("no object"))};
     QString error;
     const std::optional<StatusPayload> state = statusFromJson(doc.object(), &error);
     if (!state)
-        throw ArgumentError{QStringLiteral("FILE: '%1': %2").arg(file, error)};
+        throw ArgumentError{QStringLiteral("FILE: '%1': %2").arg(escapedText(file), error)};
     return *state;
 }
 
@@ -509,17 +509,18 @@ Plan planCommand(const QStringList &words)
                 QStringLiteral("%1: missing (usage: %2)").arg(argNames[args.size()], usage)};
         if (args.size() > argNames.size())
             throw ArgumentError{QStringLiteral("'%1': unexpected argument (usage: %2)")
-                                    .arg(args[argNames.size()], usage)};
+                                    .arg(escapedText(args[argNames.size()]), usage)};
         return c.build(args);
     }
     if (!subcommands.isEmpty()) {
-        const QString what = words.size() < 2 ? QStringLiteral("missing")
-                                              : QStringLiteral("'%1' is unknown").arg(words[1]);
+        const QString what = words.size() < 2
+                                 ? QStringLiteral("missing")
+                                 : QStringLiteral("'%1' is unknown").arg(escapedText(words[1]));
         throw ArgumentError{QStringLiteral("%1: %2 (allowed: %3)")
                                 .arg(words[0], what, subcommands.join(QStringLiteral(", ")))};
     }
     throw ArgumentError{QStringLiteral("COMMAND: '%1' is unknown (allowed: %2)")
-                            .arg(words[0], known.join(QStringLiteral(", ")))};
+                            .arg(escapedText(words[0]), known.join(QStringLiteral(", ")))};
 }
 
 QString commandsHelp()

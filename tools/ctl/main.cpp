@@ -31,7 +31,8 @@ QString helpTail()
                           "\n"
                           "Exit codes:\n"
                           "  0 done, 1 no answer in time, 2 bad arguments,\n"
-                          "  3 the device reports something else than asked, 4 transport error.\n");
+                          "  3 the device reports something else than asked, 4 transport error,\n"
+                          "  5 the output (stdout, the snapshot file) could not be written.\n");
 }
 
 // An IPv4 address option: dotted decimal, never a fallback.
@@ -130,7 +131,7 @@ int run(int argc, char *argv[])
         arguments << text;
     }
     if (!parser.parse(arguments))
-        return badArgument(parser.errorText() +
+        return badArgument(escapedText(parser.errorText()) +
                            QStringLiteral(" (allowed: the options of --help; put -- before "
                                           "arguments that start with '-')"));
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
