@@ -102,7 +102,9 @@ void SetWidget::retranslate()
 void SetWidget::on_btn_connect_clicked()
 {
     // In serial mode a click opens a closed port and closes an open one, so a
-    // failed open can simply be tried again with the next click.
+    // failed open can simply be tried again with the next click. Any click
+    // is a new attempt: what the last one said goes.
+    setConnectNotice(nullptr);
     if (connectionMode != 0)
         openSerialPort(!m_serialPort->isOpen());
     emit setLanConnect(connectionMode == 0 ? 1 : 0);

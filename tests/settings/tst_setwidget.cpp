@@ -475,7 +475,12 @@ void TestSetWidget::portHeldElsewhereNamesGroup()
     QCoreApplication::removeTranslator(&translator);
     w->retranslate();
 
-    // The next attempt, with the port free, clears the reason.
+    // The next attempt clears the reason: over the LAN, or on the port once free.
+    choose(combo("comboBox_connection_mode"), 0);
+    QCOMPARE(notice->text().isEmpty(), false);
+    clickConnect();
+    QCOMPARE(notice->text(), QString());
+    choose(combo("comboBox_connection_mode"), 1);
     holder.close();
     clickConnect();
     QVERIFY(w->serialPort()->isOpen());
