@@ -217,6 +217,19 @@ private:
     std::array<std::array<uchar, 16>, 8> windowAttrCache{};
     int languageIndex = 0;
 
+    // Device bar: targets the device that list item `index` carries, reads
+    // its state and fills the settings window's address fields.
+    void selectDevice(int index);
+
     // The source selectors are wired once, on the first fill.
     bool sourceCombosWired = false;
+
+    // Whether the command socket could bind: empty when it did, otherwise one
+    // line naming the local port and the reason; the device bar shows it too.
+public:
+    QString commandPortProblem() const { return commandPortProblemText; }
+
+private:
+    void showCommandPortProblem(quint16 port, const QString &reason);
+    QString commandPortProblemText;
 };
