@@ -9,6 +9,7 @@
 #include "protocol/tables.h"
 #include "resources/resources.h"
 #include "support/fakedevice.h"
+#include "widgets/modegroupbox.h"
 #include "widgets/styles.h"
 
 #include <QAbstractItemView>
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -113,6 +115,67 @@ bool isGreen(QWidget &window, const QString &name)
     if (style != lvstyle::greenButton() && style != lvstyle::greyButton())
         qFatal("%s shows no switch state", qPrintable(name));
     return style == lvstyle::greenButton();
+}
+
+// The preview tiles of one window, in every tile set.
+QList<ModeGroupBox *> tilesOf(QWidget &window, int n)
+{
+    QList<ModeGroupBox *> out;
+    for (ModeGroupBox *tile : window.findChildren<ModeGroupBox *>()) {
+        if (tile->property("window").toInt() == n)
+            out << tile;
+    }
+    if (out.isEmpty())
+        qFatal("no tile of window %d", n);
+    return out;
+}
+
+QLabel *part(ModeGroupBox *tile, const char *name)
+{
+    auto *label = tile->findChild<QLabel *>(QLatin1String(name));
+    if (!label)
+        qFatal("tile has no %s", name);
+    return label;
+}
+
+// The windows whose tiles all show the label; a window whose tiles disagree
+// is listed negated.
+QList<int> windowsShowing(QWidget &window, const char *name)
+{
+    QList<int> out;
+    for (int n = 1; n <= 16; ++n) {
+        int shown = 0;
+        const QList<ModeGroupBox *> tiles = tilesOf(window, n);
+        for (ModeGroupBox *tile : tiles)
+            shown += part(tile, name)->isHidden() ? 0 : 1;
+        if (shown == tiles.size())
+            out << n;
+        else if (shown != 0)
+            out << -n;
+    }
+    return out;
+}
+
+// The distinct texts, or colours of one role, that the tiles of a window show.
+QStringList tileTexts(QWidget &window, int n, const char *name)
+{
+    QStringList out;
+    for (ModeGroupBox *tile : tilesOf(window, n)) {
+        if (!out.contains(part(tile, name)->text()))
+            out << part(tile, name)->text();
+    }
+    return out;
+}
+
+QList<QColor> tileColours(QWidget &window, int n, const char *name, QPalette::ColorRole role)
+{
+    QList<QColor> out;
+    for (ModeGroupBox *tile : tilesOf(window, n)) {
+        const QColor colour = part(tile, name)->palette().color(role);
+        if (!out.contains(colour))
+            out << colour;
+    }
+    return out;
 }
 
 using Action = std::function<void(QWidget &)>;
@@ -364,55 +427,177 @@ private slots:
         QCOMPARE(sent(), QList<QByteArray>());
     }
 
-    // The master switch over the individual choices, as sequences of clicks;
-    // after each step, which window switches show on.
-    void umdMasterRule_data()
+    // The master switches over the individual choices, as sequences of
+    // steps: "umd-master", "umd N" (window N's button), "meter-master",
+    // "meter-on N", "meter-off N" (window N's radio buttons). Afterwards: the
+    // windows whose UMD label and whose meter every preview tile shows.
+    void masterRules_data()
     {
-        QTest::addColumn<QStringList>("clicks");
-        QTest::addColumn<QList<int>>("onWindows");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("umdShown");
+        QTest::addColumn<QList<int>>("metersShown");
         const QList<int> all = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
         QList<int> allBut3 = all;
         allBut3.removeOne(3);
-        QTest::newRow("start") << QStringList{} << all;
-        QTest::newRow("master off hides all") << QStringList{"btn_all_umd_on"} << QList<int>{};
-        QTest::newRow("master on again") << QStringList{"btn_all_umd_on", "btn_all_umd_on"} << all;
-        QTest::newRow("own choice off stays off")
-            << QStringList{"btn_sdi3", "btn_all_umd_on", "btn_all_umd_on"} << allBut3;
-        QTest::newRow("window on after master off")
-            << QStringList{"btn_all_umd_on", "btn_sdi5"} << QList<int>{5};
-        QTest::newRow("that window follows the master off")
-            << QStringList{"btn_all_umd_on", "btn_sdi5", "btn_all_umd_on", "btn_all_umd_on"}
-            << QList<int>{};
-        QTest::newRow("and on again") << QStringList{"btn_all_umd_on", "btn_sdi5", "btn_all_umd_on",
-                                                     "btn_all_umd_on", "btn_all_umd_on"}
-                                      << all;
-        QTest::newRow("choices survive many toggles")
-            << QStringList{"btn_sdi3",       "btn_all_umd_on", "btn_all_umd_on", "btn_all_umd_on",
-                           "btn_all_umd_on", "btn_all_umd_on", "btn_all_umd_on"}
-            << allBut3;
-        QTest::newRow("off again by its own button")
-            << QStringList{"btn_sdi3", "btn_sdi3", "btn_sdi3", "btn_all_umd_on", "btn_all_umd_on"}
-            << allBut3;
+        const QList<int> none;
+        QTest::newRow("start") << QStringList{} << all << all;
+        QTest::newRow("UMD master off hides all") << QStringList{"umd-master"} << none << all;
+        QTest::newRow("UMD master on again")
+            << QStringList{"umd-master", "umd-master"} << all << all;
+        QTest::newRow("UMD own choice off stays off")
+            << QStringList{"umd 3", "umd-master", "umd-master"} << allBut3 << all;
+        QTest::newRow("UMD window on after master off")
+            << QStringList{"umd-master", "umd 5"} << QList<int>{5} << all;
+        QTest::newRow("UMD that window follows the master off")
+            << QStringList{"umd-master", "umd 5", "umd-master", "umd-master"} << none << all;
+        QTest::newRow("UMD and on again")
+            << QStringList{"umd-master", "umd 5", "umd-master", "umd-master", "umd-master"} << all
+            << all;
+        QTest::newRow("UMD choices survive many toggles")
+            << QStringList{"umd 3",      "umd-master", "umd-master", "umd-master",
+                           "umd-master", "umd-master", "umd-master"}
+            << allBut3 << all;
+        QTest::newRow("UMD off again by its own button")
+            << QStringList{"umd 3", "umd 3", "umd 3", "umd-master", "umd-master"} << allBut3 << all;
+        QTest::newRow("meter master off hides all") << QStringList{"meter-master"} << all << none;
+        QTest::newRow("meter own choice off stays off")
+            << QStringList{"meter-off 3", "meter-master", "meter-master"} << all << allBut3;
+        QTest::newRow("meter on after master off")
+            << QStringList{"meter-master", "meter-on 5"} << all << QList<int>{5};
+        QTest::newRow("meter chosen on follows the master")
+            << QStringList{"meter-off 5", "meter-on 5", "meter-master", "meter-master"} << all
+            << all;
+        QTest::newRow("meter choices survive many toggles")
+            << QStringList{"meter-off 3",  "meter-master", "meter-master", "meter-master",
+                           "meter-master", "meter-master", "meter-master"}
+            << all << allBut3;
+        QTest::newRow("the two masters are independent")
+            << QStringList{"umd-master", "meter-off 16"} << none << all.mid(0, 15);
     }
-    void umdMasterRule()
+    void masterRules()
     {
-        QFETCH(QStringList, clicks);
-        QFETCH(QList<int>, onWindows);
-        bool masterOn = true;
-        for (const QString &name : clicks) {
-            click(*panel, name);
-            if (name == QLatin1String("btn_all_umd_on"))
-                masterOn = !masterOn;
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, umdShown);
+        QFETCH(QList<int>, metersShown);
+        bool umdMasterOn = true;
+        bool meterMasterOn = true;
+        for (const QString &step : steps) {
+            const QStringList parts = step.split(' ');
+            if (parts[0] == "umd-master") {
+                click(*panel, "btn_all_umd_on");
+                umdMasterOn = !umdMasterOn;
+            } else if (parts[0] == "umd") {
+                click(*panel, "btn_sdi" + parts[1]);
+            } else if (parts[0] == "meter-master") {
+                click(*panel, "btn_all_audio_meter_on");
+                meterMasterOn = !meterMasterOn;
+            } else {
+                choose(*panel, "comboBox_windows", parts[1].toInt() - 1);
+                click(*panel, parts[0] == "meter-on" ? "radioButton_audio_meter_on"
+                                                     : "radioButton_audio_meter_off");
+            }
         }
-        QCOMPARE(isGreen(*panel, "btn_all_umd_on"), masterOn);
-        QList<int> shown;
+        QCOMPARE(isGreen(*panel, "btn_all_umd_on"), umdMasterOn);
+        QCOMPARE(isGreen(*panel, "btn_all_audio_meter_on"), meterMasterOn);
+        QList<int> umdButtonsOn;
         for (int n = 1; n <= 16; ++n) {
             if (isGreen(*panel, QStringLiteral("btn_sdi%1").arg(n)))
-                shown << n;
+                umdButtonsOn << n;
         }
-        QCOMPARE(shown, onWindows);
-        // Every click sent its command; the device ends with the same windows on.
-        QCOMPARE(sent().size(), clicks.size());
+        QCOMPARE(umdButtonsOn, umdShown);
+        QCOMPARE(windowsShowing(*panel, "label_umd_char"), umdShown);
+        QCOMPARE(windowsShowing(*panel, "label_audio_meter"), metersShown);
+        // Every step but choosing a window sent one command.
+        QCOMPARE(sent().size(), steps.size());
+    }
+
+    // What the pages show at once in the preview, before any reply.
+    void previewFollowsThePages_data()
+    {
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<Action>("check");
+        QTest::newRow("UMD text of window 2")
+            << Action([](QWidget &w) { enterText(w, "lineEdit_sdi2", "CAM 2"); })
+            << Action([](QWidget &w) {
+                   QCOMPARE(tileTexts(w, 2, "label_umd_char"), QStringList{"CAM 2"});
+                   QVERIFY(!tileTexts(w, 3, "label_umd_char").contains("CAM 2"));
+               });
+        QTest::newRow("empty UMD text") << Action([](QWidget &w) {
+            enterText(w, "lineEdit_sdi2", "X");
+            enterText(w, "lineEdit_sdi2", "");
+        }) << Action([](QWidget &w) {
+            QCOMPARE(tileTexts(w, 2, "label_umd_char"), QStringList{QString()});
+        });
+        QTest::newRow("UMD text Red in all windows") << Action([](QWidget &w) {
+            choose(w, "comboBox_source", 0);
+            choose(w, "comboBox_umd_text_color", 2);
+        }) << Action([](QWidget &w) {
+            for (int n = 1; n <= 16; ++n)
+                QCOMPARE(tileColours(w, n, "label_umd_char", QPalette::WindowText),
+                         QList<QColor>{colorFromIndex(2)});
+        });
+        QTest::newRow("UMD background HalfTrans in window 3") << Action([](QWidget &w) {
+            choose(w, "comboBox_source", 3);
+            choose(w, "comboBox_umd_background_color", 15);
+        }) << Action([](QWidget &w) {
+            QCOMPARE(tileColours(w, 3, "label_umd_char", QPalette::Window),
+                     QList<QColor>{colorFromIndex(15)});
+            QVERIFY(!tileColours(w, 4, "label_umd_char", QPalette::Window)
+                         .contains(colorFromIndex(15)));
+        });
+        QTest::newRow("four overlay colours in window 12") << Action([](QWidget &w) {
+            choose(w, "comboBox_all_windows", 12);
+            choose(w, "comboBox_format_status_text_color", 4);
+            choose(w, "comboBox_format_background_text_color", 9);
+            choose(w, "comboBox_time_code_text_color", 7);
+            choose(w, "comboBox_time_code_background_color", 10);
+        }) << Action([](QWidget &w) {
+            QCOMPARE(tileColours(w, 12, "label_osd", QPalette::WindowText),
+                     QList<QColor>{colorFromIndex(4)});
+            QCOMPARE(tileColours(w, 12, "label_osd", QPalette::Window),
+                     QList<QColor>{colorFromIndex(9)});
+            QCOMPARE(tileColours(w, 12, "label_time_code", QPalette::WindowText),
+                     QList<QColor>{colorFromIndex(7)});
+            QCOMPARE(tileColours(w, 12, "label_time_code", QPalette::Window),
+                     QList<QColor>{colorFromIndex(10)});
+            QVERIFY(
+                !tileColours(w, 11, "label_osd", QPalette::WindowText).contains(colorFromIndex(4)));
+        });
+        QTest::newRow("time code off, format status off") << Action([](QWidget &w) {
+            click(w, "btn_all_time_code_enable");
+            click(w, "btn_all_osd_enable");
+        }) << Action([](QWidget &w) {
+            QCOMPARE(windowsShowing(w, "label_time_code"), QList<int>{});
+            QCOMPARE(windowsShowing(w, "label_osd"), QList<int>{});
+        });
+        QTest::newRow("time code on again") << Action([](QWidget &w) {
+            click(w, "btn_all_time_code_enable");
+            click(w, "btn_all_time_code_enable");
+        }) << Action([](QWidget &w) {
+            QCOMPARE(windowsShowing(w, "label_time_code").size(), 16);
+            QVERIFY(isGreen(w, "btn_all_time_code_enable"));
+        });
+    }
+    void previewFollowsThePages()
+    {
+        QFETCH(Action, action);
+        QFETCH(Action, check);
+        action(*panel);
+        check(*panel);
+    }
+
+    // The border selector leaves the preview as it is.
+    void borderLeavesThePreview()
+    {
+        QStringList before;
+        for (ModeGroupBox *tile : panel->findChildren<ModeGroupBox *>())
+            before << tile->styleSheet();
+        choose(*panel, "comboBox_border_color", 1);
+        QStringList after;
+        for (ModeGroupBox *tile : panel->findChildren<ModeGroupBox *>())
+            after << tile->styleSheet();
+        QCOMPARE(after, before);
+        QCOMPARE(sent().size(), 1);
     }
 
     void audioFrames_data()
