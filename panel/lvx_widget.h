@@ -188,6 +188,15 @@ private:
     std::array<QVector<ModeGroupBox *>, 14> tileSets{};
     std::array<QVector<QWidget *>, 14> tileSetClocks{};
 
+    // Preview arrangement and layout-mode buttons (preview.cpp, layoutmodes.cpp).
+    // arrangePreview lays out `code` when it belongs to the family of `family` windows.
+    void arrangePreview(int family, int code);
+    void setModeButtonImage(int code, bool off);
+    // Asks the operator before a page click changes the working mode; true = go on.
+    bool confirmWorkModeChange(const QString &question);
+    // Tests reach the status-reply flag through this class.
+    friend class PanelTestAccess;
+
     bool allUmdOn = true;
     std::array<bool, 16> umdOn{};
     QMap<int, bool> umdChoices;
