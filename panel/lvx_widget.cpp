@@ -29,6 +29,7 @@ LVX_Widget::LVX_Widget(QWidget *parent, const LinkEndpoints &endpoints)
     createDeviceObjects(endpoints);
     applyStyles();
     fillComboBoxes();
+    setUpUmdTextFields();
 }
 
 LVX_Widget::~LVX_Widget()

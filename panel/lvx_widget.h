@@ -207,6 +207,16 @@ private:
     bool allFormatStatusOn = true;
     bool allTimeCodeOn = true;
     bool audioAlarmOn = true;
+
+    // UMD, audio, colours and controls pages: the text fields' length rule,
+    // the switch-button look, the colour selectors' shared body and the
+    // per-window cache kept in step with what the panel sends.
+    void setUpUmdTextFields();
+    void showSwitchState(QWidget *button, bool on);
+    void colourChosen(int selector, int colour);
+    void loadColourSelectors(QComboBox *windowSelector, int index);
+    void rememberSent(int row, int window, int value);
+    void loadPreset(int preset, int pauseMs); // preset 0: the factory default
     uint8_t nextLockState = 0;
     uchar cInterface = 1;
     const uchar *statusData = nullptr;
