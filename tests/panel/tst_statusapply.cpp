@@ -193,6 +193,18 @@ QColor roleColour(const QLabel *label, QPalette::ColorRole role)
     return label->palette().color(role);
 }
 
+// The UMD texts of every preview tile of window `n`.
+QStringList tileUmdTexts(const Panel &p, int n)
+{
+    QStringList texts;
+    for (ModeGroupBox *tile : p.w->findChildren<ModeGroupBox *>()) {
+        if (tile->objectName() != QLatin1String("g_sdi") &&
+            tile->findChild<QLabel *>("win_text_label")->text() == QString::number(n))
+            texts << tile->findChild<QLabel *>("label_umd_char")->text();
+    }
+    return texts;
+}
+
 // A frame of `payload` as the device sends a read-all reply.
 QByteArray replyFrame(const QByteArray &payload)
 {
@@ -499,12 +511,18 @@ private slots:
             const int slot =
                 StatusPayload::UmdTextOffset + StatusPayload::UmdTextSlotSize * (n - 1);
             const int count = std::min<int>(bytes[slot], StatusPayload::UmdTextLimit);
-            QCOMPARE(p.umdField(n), readStatusText(bytes + slot + 1, count));
-            if (!high)
-                QCOMPARE(p.umdField(n), QString());
+            const QString reported = readStatusText(bytes + slot + 1, count);
+            QCOMPARE(reported.isEmpty(), !high);
+            // The preview shows the text as reported; the field keeps what a
+            // window's text can hold, from the start.
+            const QStringList shown = tileUmdTexts(p, n);
+            QVERIFY(!shown.isEmpty());
+            for (const QString &text : shown)
+                QCOMPARE(text, reported);
+            QCOMPARE(p.umdField(n), reported.left(lv::MaxUmdTextChars));
         }
-        if (high)
-            QCOMPARE(p.umdField(2).size(), 17); // 255 clamped to the 34-byte field
+        if (high) // 255 clamped to the 34-byte field
+            QCOMPARE(tileUmdTexts(p, 2).value(0).size(), 17);
         // A layout code of no family keeps the family selector.
         QCOMPARE(p.combo("comboBox_select_win")->currentIndex(), 8);
         QCOMPARE(p.combo("comboBox_output_format")->currentIndex(), -1);
