@@ -221,6 +221,18 @@ private:
     uchar cInterface = 1;
     const uchar *statusData = nullptr;
     std::array<std::array<uchar, 16>, 8> windowAttrCache{};
+    // Status reply application: replies are applied one at a time; one that
+    // arrives during another's pause waits (only the newest) and follows it.
+public:
+    // Length of the pause inside each application, 1000 ms (benchmarks use 0).
+    void setStatusPause(int milliseconds) { statusPauseMs = milliseconds; }
+    bool isApplyingStatus() const { return applyingStatus; }
+
+private:
+    bool applyStatusFrame(const QByteArray &frame);
+    QByteArray pendingStatusFrame;
+    bool statusApplyRunning = false;
+    int statusPauseMs = 1000;
     int languageIndex = 0;
 
     // The source selectors are wired once, on the first fill.
