@@ -235,6 +235,10 @@ private:
     int statusPauseMs = 1000;
     int languageIndex = 0;
 
+    // Device bar: targets the device that list item `index` carries, reads
+    // its state and fills the settings window's address fields.
+    void selectDevice(int index);
+
     // The source selectors are wired once, on the first fill.
     bool sourceCombosWired = false;
 };
