@@ -246,6 +246,14 @@ class PagesTest : public QObject
         panel->resize(1400, 900);
         panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        panel->setStatusPause(0);
+    }
+
+    // True once no reply is being applied and window 1's UMD field shows `text`.
+    bool replyApplied(const QString &text)
+    {
+        return !panel->isApplyingStatus() &&
+               widget<QLineEdit>(*panel, "lineEdit_sdi1")->text() == text;
     }
 
     // Building the window takes a good part of a second, so the cases share
@@ -275,6 +283,8 @@ class PagesTest : public QObject
               "comboBox_output_format"})
             widget<QComboBox>(*panel, name)->setCurrentIndex(0);
         widget<QRadioButton>(*panel, "radioButton_audio_meter_on")->setChecked(true);
+        // Replies the device sends are applied without the usual pause.
+        panel->setStatusPause(0);
     }
 
 private slots:
@@ -809,6 +819,74 @@ private slots:
         QCOMPARE(sent().size(), 5);
     }
 
+    // The device's next reply overwrites what the panel remembered of its
+    // own changes: the selectors then show the reply's values.
+    void replyOverwritesWhatWasSent()
+    {
+        panel->setStatusPause(0);
+        auto *umdText = widget<QComboBox>(*panel, "comboBox_umd_text_color");
+        auto *channel = widget<QComboBox>(*panel, "comboBox_channel");
+        choose(*panel, "comboBox_source", 3);
+        choose(*panel, "comboBox_umd_text_color", 2);
+        choose(*panel, "comboBox_windows", 2);
+        choose(*panel, "comboBox_channel", 4);
+        QCOMPARE(sent().size(), 2);
+        // Another controller changes window 3, then the device reports.
+        const QList<QByteArray> elsewhere = encoded([](LVX4420_workdata &p) {
+            p.sendUmdTextColor(Network, 3, 4);
+            p.sendWindowAudioChannel(Network, 3, 6);
+        });
+        for (const QByteArray &frame : elsewhere)
+            QVERIFY(device->state().apply(frame).accepted);
+        QVERIFY(device->sendStatus());
+        QTRY_COMPARE(umdText->currentIndex(), 4);
+        QTRY_COMPARE(channel->currentIndex(), 6);
+        choose(*panel, "comboBox_source", 1);
+        choose(*panel, "comboBox_source", 3);
+        QCOMPARE(umdText->currentIndex(), 4);
+        choose(*panel, "comboBox_windows", 0);
+        choose(*panel, "comboBox_windows", 2);
+        QCOMPARE(channel->currentIndex(), 6);
+        QCOMPARE(sent(), QList<QByteArray>());
+    }
+
+    // While a reply is being applied, the selectors and text fields send
+    // nothing; the switch buttons send as always.
+    void heldBackWhileAReplyIsApplied()
+    {
+        panel->setStatusPause(800);
+        bool acted = false;
+        bool applyingThroughout = true;
+        QTimer::singleShot(200, this, [&] {
+            applyingThroughout = panel->isApplyingStatus();
+            choose(*panel, "comboBox_umd_text_color", 2);
+            choose(*panel, "comboBox_time_code_background_color", 3);
+            choose(*panel, "comboBox_channel", 4);
+            click(*panel, "radioButton_audio_meter_off");
+            choose(*panel, "comboBox_audio_source_from", 5);
+            choose(*panel, "comboBox_border_color", 1);
+            choose(*panel, "comboBox_output_format", 3);
+            enterText(*panel, "lineEdit_sdi4", "HELD");
+            click(*panel, "btn_sdi1");
+            click(*panel, "btn_all_umd_on");
+            click(*panel, "btn_all_audio_meter_on");
+            click(*panel, "btn_audio_alarm_enable");
+            click(*panel, "btn_all_time_code_enable");
+            click(*panel, "btn_all_osd_enable");
+            applyingThroughout = applyingThroughout && panel->isApplyingStatus();
+            acted = true;
+        });
+        QVERIFY(device->sendStatus());
+        QTRY_VERIFY(acted && !panel->isApplyingStatus());
+        QVERIFY(applyingThroughout);
+        QList<int> codes;
+        for (const QByteArray &frame : sent())
+            codes << uchar(frame.at(lv::CodeOffset));
+        QCOMPARE(codes, (QList<int>{lv::CmdUmdSwitch, lv::CmdAllUmd, lv::CmdAllAudioMeters,
+                                    lv::CmdAudioAlarmEnable, lv::CmdTimeCodeEnable,
+                                    lv::CmdFormatStatusEnable}));
+    }
+
     // Loading a preset: the load command, a pause in which the window keeps
     // reacting, then the read-all request, which the device answers.
     void loadPreset_data()
@@ -849,12 +927,26 @@ private slots:
                      p.sendUmdSwitch(Network, 1, 0);
                      p.sendReadAll(Network);
                  }));
+        // The device's answer is applied (the next case starts from a quiet window).
+        QTRY_VERIFY(replyApplied(device->state().status().windows[0].umdText));
     }
 
     // A second preset click and a page button during the first one's pause:
     // both read-alls go out, and the window survives.
     void presetClickedDuringPause()
     {
+        // The device's state changes after the first read-all: the window ends
+        // showing the second, newer reply.
+        QObject context;
+        int readAlls = 0;
+        connect(device.get(), &FakeDevice::frameReceived, &context, [&](const QByteArray &frame) {
+            if (uchar(frame.at(lv::CodeOffset)) != lv::CmdReadAll || ++readAlls != 1)
+                return;
+            for (const QByteArray &text : encoded([](LVX4420_workdata &p) {
+                     p.sendUmdText(Network, 1, QStringLiteral("SECOND"));
+                 }))
+                device->state().apply(text);
+        });
         int inner = 0;
         QTimer::singleShot(300, this, [&] {
             ++inner;
@@ -874,6 +966,7 @@ private slots:
                  }));
         QCOMPARE(frames.count(encoded([](LVX4420_workdata &p) { p.sendReadAll(Network); }).first()),
                  2);
+        QTRY_VERIFY(replyApplied(QStringLiteral("SECOND")));
     }
 
     // The window closed and deleted during a preset's pause: no crash, and no
