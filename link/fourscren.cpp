@@ -85,7 +85,9 @@ void FourScren::collectFrames(const char *data, int count, const QHostAddress &s
 void FourScren::storeDevice(const QByteArray &frame, const QHostAddress &sender)
 {
     const int length = int(frame.size());
-    if (length < lv::MinFrameSize)
+    // A status report is never an answer, whatever '-' its texts hold: on the
+    // serial line this reader sees the reports too.
+    if (length < lv::MinFrameSize || length >= lv::StatusReportMinSize)
         return;
     const auto *b = reinterpret_cast<const uchar *>(frame.constData());
     if (b[4] != lv::DeviceAddress1 || b[5] != lv::DeviceAddress2)
