@@ -75,6 +75,9 @@ bool SimServer::openSerial(QString *slavePath, QString *error)
     m_slave = slave;
     m_serialNotifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
     connect(m_serialNotifier, &QSocketNotifier::activated, this, &SimServer::readSerial);
+    m_serialWriteNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
+    m_serialWriteNotifier->setEnabled(false);
+    connect(m_serialWriteNotifier, &QSocketNotifier::activated, this, &SimServer::flushSerial);
     if (slavePath)
         *slavePath = QString::fromLocal8Bit(name);
     return true;
@@ -84,6 +87,10 @@ void SimServer::closeSerial()
 {
     delete m_serialNotifier;
     m_serialNotifier = nullptr;
+    delete m_serialWriteNotifier;
+    m_serialWriteNotifier = nullptr;
+    m_serialOut.clear();
+    m_serialOutSent = 0;
     if (m_master >= 0)
         ::close(m_master);
     if (m_slave >= 0)
@@ -168,22 +175,49 @@ void SimServer::readSerial()
 
 void SimServer::writeSerial(const QByteArray &bytes)
 {
-    const char *p = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0 && m_master >= 0) {
-        const ssize_t n = ::write(m_master, p, size_t(left));
+    if (m_master < 0)
+        return;
+    // A client that sends faster than it reads fills the line; its replies
+    // wait here and go out whole, in order, as the line takes them. Beyond
+    // the limit a reply is dropped whole, never cut.
+    if (serialBacklog() + bytes.size() > SerialBacklogLimit) {
+        log(QStringLiteral("serial: line full (%1 bytes waiting); reply of %2 bytes dropped")
+                .arg(serialBacklog())
+                .arg(bytes.size()));
+        return;
+    }
+    m_serialOut += bytes;
+    flushSerial();
+}
+
+void SimServer::flushSerial()
+{
+    while (m_serialOutSent < m_serialOut.size() && m_master >= 0) {
+        const ssize_t n = ::write(m_master, m_serialOut.constData() + m_serialOutSent,
+                                  size_t(m_serialOut.size() - m_serialOutSent));
         if (n > 0) {
-            p += n;
-            left -= n;
+            m_serialOutSent += int(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
-        } else {
-            // Nobody reads the line and its buffer is full: the reply is lost,
-            // as it would be on a real cable.
-            log(QStringLiteral("serial: reply not written (%1 bytes left)").arg(left));
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The line's buffer is full: go on when it has room again.
+            if (m_serialOutSent >= SerialBacklogLimit / 4) {
+                m_serialOut.remove(0, m_serialOutSent);
+                m_serialOutSent = 0;
+            }
+            m_serialWriteNotifier->setEnabled(true);
             return;
+        } else {
+            log(QStringLiteral("serial: write failed (%1); %2 bytes of replies dropped")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno)))
+                    .arg(serialBacklog()));
+            break;
         }
     }
+    m_serialOut.clear();
+    m_serialOutSent = 0;
+    if (m_serialWriteNotifier)
+        m_serialWriteNotifier->setEnabled(false);
 }
 
 QByteArray SimServer::handle(const QByteArray &frame, uchar iface, const QString &from)

@@ -33,11 +33,18 @@ public:
     // is what a serial client opens.
     bool openSerial(QString *slavePath, QString *error);
 
+    // Bytes of replies waiting for room on the serial line. A reply that would
+    // take the backlog beyond SerialBacklogLimit is dropped whole.
+    static constexpr int SerialBacklogLimit = 256 * 1024;
+    int serialBacklog() const { return int(m_serialOut.size()) - m_serialOutSent; }
+
 private:
     void readDatagrams();
     void readSerial();
     void closeSerial();
+    // Queues one reply for the line and writes what the line takes now.
     void writeSerial(const QByteArray &bytes);
+    void flushSerial();
     // Applies one frame; returns the reply to send, if any.
     QByteArray handle(const QByteArray &frame, uchar iface, const QString &from);
     void log(const QString &line);
@@ -48,6 +55,11 @@ private:
     int m_master = -1;
     int m_slave = -1; // kept open so the master never sees a hang-up between clients
     QSocketNotifier *m_serialNotifier = nullptr;
+    QSocketNotifier *m_serialWriteNotifier = nullptr; // on while replies wait for room
+    // Replies the line could not take yet: whole frames, the first perhaps
+    // partly written (up to m_serialOutSent). At most SerialBacklogLimit bytes.
+    QByteArray m_serialOut;
+    int m_serialOutSent = 0;
     FrameReader m_serialReader;
     QElapsedTimer m_lastSerialBytes; // a pause on the line drops a half frame left behind
 };
