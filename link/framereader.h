@@ -20,9 +20,12 @@
 // frame that checks out, that frame is delivered and every unfinished
 // candidate before it is dropped. So a false header (say A5 6C 20 04, which
 // promises 1056 bytes) neither holds back nor loses the frame behind it. A
-// frame found inside a delivered one is not delivered again.
+// frame found inside a delivered one is not delivered again; the price is
+// that a frame still arriving is given up if its own body already holds a
+// whole frame that checks out.
 //
-// At most MaxFrameSize - 1 undecided bytes are kept between calls. The work
+// At most MaxFrameSize - 1 undecided bytes are kept between calls (plus up
+// to CompactAfter decided ones not yet moved out of the buffer). The work
 // is linear in the bytes received (apart from a logarithmic factor for the
 // unfinished candidates): checksums come from running sums, every position is
 // examined once, and every unfinished candidate is checked once, when its
