@@ -53,6 +53,7 @@ private slots:
     void bufferBound();
     void hugeDatagram();
     void randomChunksOfMixedStream();
+    void matchesModel();
     void reentrantDeliveryKeepsOrder();
     void sendersAreReadApart();
     void sendersAreBounded();
@@ -253,6 +254,68 @@ void TstFrameReader::randomChunksOfMixedStream()
             ++next;
     }
     QCOMPARE(next, frames.size());
+}
+
+void TstFrameReader::matchesModel()
+{
+    // Against the rule written plainly: after each chunk, deliver the first
+    // whole frame that checks out at or after the end of the last one, and
+    // repeat. Streams of frames, frames inside frames, false headers and
+    // noise, cut into small and large chunks.
+    const auto frameAt = [](const QByteArray &s, int p, int n) {
+        const auto *b = reinterpret_cast<const uchar *>(s.constData());
+        if (n - p < lv::MinFrameSize || b[p] != 0xA5 || b[p + 1] != 0x6C)
+            return 0;
+        const int length = b[p + 2] + 256 * b[p + 3];
+        if (length < lv::MinFrameSize || length > lv::MaxFrameSize || p + length > n)
+            return 0;
+        return lv::isValidFrame(s.mid(p, length)) ? length : 0;
+    };
+    QRandomGenerator rng(2023);
+    for (int round = 0; round < 400; ++round) {
+        QByteArray s;
+        for (int k = 1 + int(rng.bounded(20)); k > 0; --k) {
+            switch (rng.bounded(4)) {
+            case 0:
+                s += QByteArray("\xA5\x6C", 2) + char(rng.bounded(256)) + char(rng.bounded(5));
+                break;
+            case 1:
+                for (int j = int(rng.bounded(30)); j > 0; --j)
+                    s += char(rng.bounded(3) ? rng.bounded(256) : 0xA5);
+                break;
+            case 2:
+                s += frame(2, QByteArray(int(rng.bounded(8)), 'o') +
+                                  frame(1, QByteArray(int(rng.bounded(30)), 'i')));
+                break;
+            default:
+                QByteArray body(int(rng.bounded(rng.bounded(2) ? 60 : 1000)), '\0');
+                for (char &c : body)
+                    c = char(rng.bounded(256));
+                s += frame(quint8(rng.bounded(256)), body);
+            }
+        }
+        FrameReader reader;
+        QList<QByteArray> got, want;
+        int decided = 0;
+        for (int from = 0; from < s.size();) {
+            const int step = 1 + int(rng.bounded(rng.bounded(2) ? 8 : 400));
+            const int cut = std::min(int(s.size()), from + step);
+            reader.collect(s.constData() + from, cut - from,
+                           [&](const QByteArray &f) { got << f; });
+            for (int p = decided; p < cut;) {
+                const int length = frameAt(s, p, cut);
+                if (length == 0) {
+                    ++p;
+                    continue;
+                }
+                want << s.mid(p, length);
+                p = decided = p + length;
+            }
+            QVERIFY(reader.pending() < lv::MaxFrameSize);
+            from = cut;
+        }
+        QCOMPARE(got, want);
+    }
 }
 
 void TstFrameReader::reentrantDeliveryKeepsOrder()
