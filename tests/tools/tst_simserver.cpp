@@ -8,6 +8,7 @@
 
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -121,6 +122,7 @@ private slots:
     void serialFrameBehindFalseHeader();
     void serialRepliesWaitForRoom();
     void serialBacklogIsBounded();
+    void unreadRepliesAreDropped();
     void bindAddress_data();
     void bindAddress();
     void version();
@@ -189,17 +191,22 @@ void TstSimServer::serialBacklogIsBounded()
     // the ones beyond it are dropped whole, and the line works on afterwards.
     DeviceState state;
     SimServer server(state);
+    const int reply = int(state.statusFrame(0).size());
     int handled = 0;
     int dropped = 0;
     server.setLog([&](const QString &line) {
         handled += line.contains(" -> ") ? 1 : 0;
         dropped += line.contains("line full") ? 1 : 0;
+        // Should the machine be slow enough for the line to count as unread:
+        const QRegularExpressionMatch m =
+            QRegularExpression("(\\d+) bytes of replies dropped").match(line);
+        if (m.hasMatch())
+            dropped += m.captured(1).toInt() / reply;
     });
     QString path;
     QVERIFY(server.openSerial(&path, nullptr));
     SerialClient client(path);
     QVERIFY(client.isOpen());
-    const int reply = int(state.statusFrame(0).size());
     const int requests = SimServer::SerialBacklogLimit / reply + 200;
     for (int i = 0; i < requests; ++i)
         client.send(readAllRequest(0));
@@ -207,15 +214,48 @@ void TstSimServer::serialBacklogIsBounded()
     QVERIFY(dropped > 0);
     QVERIFY(server.serialBacklog() <= SimServer::SerialBacklogLimit);
 
+    // One more request once the backlog is out: its reply comes last, so
+    // when it is in, everything before it has been read.
     QTRY_VERIFY_WITH_TIMEOUT((client.pump(), server.serialBacklog() == 0), 10000);
-    client.pump();
-    const int received = int(client.frames.size());
-    QCOMPARE(received + dropped, requests);
-    QCOMPARE(client.bytes, received * reply);
-    QCOMPARE(client.pending(), 0);
-
     client.send(readAllRequest(0));
-    QTRY_VERIFY(client.pump() && client.frames.size() == received + 1);
+    QTRY_COMPARE((client.pump(), int(client.frames.size()) + dropped), requests + 1);
+    QCOMPARE(client.bytes, int(client.frames.size()) * reply);
+    QCOMPARE(client.pending(), 0);
+}
+
+void TstSimServer::unreadRepliesAreDropped()
+{
+    // Replies nobody reads for a while are dropped, except the one begun, so
+    // a later reader gets whole frames only and not a flood of old ones.
+    DeviceState state;
+    SimServer server(state);
+    int handled = 0;
+    bool stalled = false;
+    server.setLog([&](const QString &line) {
+        handled += line.contains(" -> ") ? 1 : 0;
+        stalled = stalled || line.contains("nobody reads the line");
+    });
+    QString path;
+    QVERIFY(server.openSerial(&path, nullptr));
+    SerialClient client(path);
+    QVERIFY(client.isOpen());
+    const int requests = 100;
+    for (int i = 0; i < requests; ++i)
+        client.send(readAllRequest(0));
+    QTRY_VERIFY(client.pump(false) && handled == requests);
+    QVERIFY(server.serialBacklog() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(stalled, SimServer::SerialStallMs + 3000);
+
+    // A last request's reply marks the end of what the line still carried.
+    QTRY_VERIFY((client.pump(), server.serialBacklog() == 0));
+    handled = 0;
+    client.send(readAllRequest(0));
+    QTRY_VERIFY(client.pump() && handled == 1 && server.serialBacklog() == 0 &&
+                client.pending() == 0 && !client.frames.isEmpty() &&
+                client.bytes == int(client.frames.size()) * int(state.statusFrame(0).size()));
+    QVERIFY(client.frames.size() < requests);
+    for (const QByteArray &f : client.frames)
+        QCOMPARE(f, state.statusFrame(0));
 }
 
 void TstSimServer::bindAddress_data()
