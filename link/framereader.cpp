@@ -193,7 +193,17 @@ void FrameReader::collect(const char *data, int count, const Deliver &deliver)
         quint32 *s = sums.data() + old;
         quint32 running = s[-1];
         const auto *in = reinterpret_cast<const uchar *>(data);
-        for (int k = 0; k < count; ++k) {
+        int k = 0;
+        for (; k + 4 <= count; k += 4) {
+            // Four at a time, so that the running total waits for one add.
+            const quint32 a = in[k], ab = a + in[k + 1], abc = ab + in[k + 2];
+            s[k] = running + a;
+            s[k + 1] = running + ab;
+            s[k + 2] = running + abc;
+            running += abc + in[k + 3];
+            s[k + 3] = running;
+        }
+        for (; k < count; ++k) {
             running += in[k];
             s[k] = running;
         }

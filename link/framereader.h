@@ -79,8 +79,8 @@ private:
     std::vector<qint64> inOrder;
     size_t inOrderHead = 0;
     std::priority_queue<qint64, std::vector<qint64>, std::greater<>> outOfOrder;
-    void addUnfinished(qint64 key);
-    bool nextCompleted(qint64 size, qint64 &key);
+    Q_ALWAYS_INLINE void addUnfinished(qint64 key);
+    Q_ALWAYS_INLINE bool nextCompleted(qint64 size, qint64 &key);
     std::vector<qint64> completed; // scratch for settleCompleted: positions of whole frames
     std::deque<QByteArray> ready;
     bool delivering = false;
