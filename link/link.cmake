@@ -6,4 +6,6 @@ target_sources(lvlink PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/framereader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fourscren.h
   ${CMAKE_CURRENT_LIST_DIR}/fourscren.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ipv4.h
+  ${CMAKE_CURRENT_LIST_DIR}/ipv4.cpp
 )

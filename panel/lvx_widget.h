@@ -244,6 +244,10 @@ private:
     bool statusWidgetsFound = false;
     int languageIndex = 0;
 
+    // Device bar: targets the device that list item `index` carries, reads
+    // its state and fills the settings window's address fields.
+    void selectDevice(int index);
+
     // The source selectors are wired once, on the first fill.
     bool sourceCombosWired = false;
 };

@@ -316,7 +316,7 @@ private slots:
 
         for (QComboBox *combo : combos) {
             QVERIFY2(receiverCount(combo, changed) == 1, combo->objectName().toUtf8());
-            QCOMPARE(combo->currentIndex(), 0);
+            QCOMPARE(combo->currentIndex(), 5); // the refill keeps the selection
         }
         QCOMPARE(frames, 0);
         QCOMPARE(g_frameLines, 0);
