@@ -250,4 +250,13 @@ private:
 
     // The source selectors are wired once, on the first fill.
     bool sourceCombosWired = false;
+
+    // Whether the command socket could bind: empty when it did, otherwise one
+    // line naming the local port and the reason; the device bar shows it too.
+public:
+    QString commandPortProblem() const { return commandPortProblemText; }
+
+private:
+    void showCommandPortProblem(quint16 port, const QString &reason);
+    QString commandPortProblemText;
 };

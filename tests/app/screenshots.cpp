@@ -1,5 +1,6 @@
 // Saves pictures of the control panel at start, of its work area and of the
-// settings window, in English and in Chinese, for review:
+// settings window (as opened, and after a refused CONNECT and APPLY in serial
+// mode), in English and in Chinese, for review:
 //   panel_screenshots <directory>
 // Run under a display (xvfb-run -a) or with QT_QPA_PLATFORM=offscreen.
 // The settings store is a private temporary one.
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -35,6 +37,26 @@ QWidget *settingsWindow()
             return widget;
     }
     return nullptr;
+}
+
+// What an operator meets in the settings window: Serial Port chosen with the
+// keyboard, a CONNECT to a port that does not exist, an APPLY of a gateway
+// outside the subnet. Both reasons show under their buttons.
+void showRefusals(QWidget *settings)
+{
+    auto *mode = settings->findChild<QComboBox *>(QStringLiteral("comboBox_connection_mode"));
+    if (mode->currentIndex() == 0)
+        QTest::keyClick(mode, Qt::Key_Down);
+    auto *port = settings->findChild<QComboBox *>(QStringLiteral("comCOM"));
+    port->setEditText(QStringLiteral("/dev/ttyUSB7"));
+    QTest::mouseClick(settings->findChild<QPushButton *>(QStringLiteral("btn_connect")),
+                      Qt::LeftButton);
+    settings->findChild<QLineEdit *>(QStringLiteral("lineEdit_ip"))
+        ->setText(QStringLiteral("192.168.1.100"));
+    settings->findChild<QLineEdit *>(QStringLiteral("lineEdit_defaultGateway"))
+        ->setText(QStringLiteral("192.168.2.1"));
+    QTest::mouseClick(settings->findChild<QPushButton *>(QStringLiteral("btn_apply")),
+                      Qt::LeftButton);
 }
 
 } // namespace
@@ -80,6 +102,8 @@ int main(int argc, char *argv[])
         QWidget *settings = settingsWindow();
         if (settings) {
             save(settings, dir, QStringLiteral("settings_") + suffix);
+            showRefusals(settings);
+            save(settings, dir, QStringLiteral("settings_refused_") + suffix);
             settings->hide();
         }
     }
