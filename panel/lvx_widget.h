@@ -193,6 +193,10 @@ private:
     // arrangePreview lays out `code` when it belongs to the family of `family` windows.
     void arrangePreview(int family, int code);
     void setModeButtonImage(int code, bool off);
+    // Hides every tile and clock but those of `keepSet` (its clocks too if `keepClocks`).
+    void hideTilesExcept(int keepSet, bool keepClocks);
+    // Frame switches last applied to each set (-1: unknown); restyling a tile is costly.
+    std::array<int, 14> tileSetFrames{};
     // Asks the operator before a page click changes the working mode; true = go on.
     bool confirmWorkModeChange(const QString &question);
     // Tests reach the status-reply flag through this class.
