@@ -297,6 +297,64 @@ private slots:
         }
     }
 
+    // The same reply again corrects whatever the operator changed in between:
+    // layout, colours, UMD switches (the second application skips only what
+    // is unchanged). A one-window layout shows its own texts in its tile.
+    void sameReplyAgain_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<bool>("modeClick");
+        QTest::newRow("9 windows, after a mode click") << 92 << true;
+        QTest::newRow("9 windows") << 92 << false;
+        QTest::newRow("window 5 full screen") << 5 << false;
+    }
+    void sameReplyAgain()
+    {
+        QFETCH(int, layout);
+        QFETCH(bool, modeClick);
+        Panel p;
+        StatusPayload s = richReply(p.device.state());
+        s.layoutModeCode = quint8(layout);
+        s.locked = false; // the pages stay usable
+        const QString button =
+            layout == 92 ? QStringLiteral("btn_win9_3") : QStringLiteral("btn_win1_5");
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(p.send(s));
+            QTRY_VERIFY_WITH_TIMEOUT(applied(p, s.windows[0].umdText), 6000);
+            checkShows(p, s);
+            QVERIFY(p.find<QPushButton>(button)->styleSheet().contains("_on.bmp"));
+            QVERIFY(!p.find<QPushButton>("btn_win16_1")->styleSheet().contains("_on.bmp"));
+            for (ModeGroupBox *tile : p.w->findChildren<ModeGroupBox *>()) {
+                if (tile->objectName() == QLatin1String("g_sdi") || tile->isHidden())
+                    continue;
+                const int n = tile->findChild<QLabel *>("win_text_label")->text().toInt();
+                const auto *umd = tile->findChild<QLabel *>("label_umd_char");
+                // The single tile of a one-window layout is window 1's tile.
+                const WindowStatus &w = s.windows[size_t(layout == 5 ? 0 : n - 1)];
+                if (layout == 5) {
+                    QCOMPARE(n, 5);
+                    QCOMPARE(umd->text(), QStringLiteral("SDI 05"));
+                } else {
+                    QCOMPARE(umd->text(), w.umdText);
+                }
+                QCOMPARE(roleColour(umd, QPalette::WindowText), colorFromIndex(w.umdTextColor));
+                QCOMPARE(umd->isHidden(), !w.umd);
+            }
+
+            // The operator: 16-window layout (in one row), every UMD text red,
+            // window 2's UMD switched, window 1's text field emptied (an edit
+            // not yet finished).
+            p.find<QLineEdit>("lineEdit_sdi1")->clear();
+            if (modeClick)
+                p.find<QPushButton>("btn_win16_1")->click();
+            p.combo("comboBox_source")->setCurrentIndex(0);
+            emit p.combo("comboBox_umd_text_color")->activated(2);
+            p.find<QPushButton>("btn_sdi2")->click();
+            QTRY_COMPARE(p.device.frames().size(), modeClick ? 3 : 2);
+            p.device.clearFrames();
+        }
+    }
+
     // The audio and colour selectors are loaded for the window their window
     // selector shows, not always for window 1.
     void selectorsFollowTheirWindow_data()
