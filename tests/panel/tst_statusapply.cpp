@@ -24,6 +24,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace
@@ -32,15 +33,17 @@ namespace
 constexpr int Windows = 16;
 
 // A panel pointed at a fake device on 127.0.0.1, with that device selected,
-// so that replies sent to its command socket are taken.
+// so that replies sent to its command socket are taken. The pause inside an
+// application is left out unless a test acts during it.
 struct Panel {
     FakeDevice device;
     std::unique_ptr<LVX_Widget> w;
     LVX4420_workdata *work = nullptr;
     quint16 commandPort = 0;
 
-    Panel() : w(std::make_unique<LVX_Widget>(nullptr, device.endpoints()))
+    explicit Panel(int pauseMs = 0) : w(std::make_unique<LVX_Widget>(nullptr, device.endpoints()))
     {
+        w->setStatusPause(pauseMs);
         work = w->findChild<LVX4420_workdata *>();
         work->setTarget(QStringLiteral("127.0.0.1"), lv::DeviceAddress1, lv::DeviceAddress2);
         commandPort = work->commandPort();
@@ -68,6 +71,26 @@ SetWidget *settingsWindow()
     }
     return nullptr;
 }
+
+// Runs `action` `delayMs` after the panel has started applying a reply, that
+// is inside the application's pause.
+class DuringPause : public QObject
+{
+public:
+    DuringPause(const LVX_Widget *w, int delayMs, std::function<void()> action)
+    {
+        connect(&poll, &QTimer::timeout, this, [this, w, delayMs, action] {
+            if (!w->isApplyingStatus())
+                return;
+            poll.stop();
+            QTimer::singleShot(delayMs, this, action);
+        });
+        poll.start(5);
+    }
+
+private:
+    QTimer poll;
+};
 
 // The reply is applied from the event loop; the application that shows
 // `marker` as window 1's UMD text has ended.
@@ -404,7 +427,7 @@ private slots:
     void overlappingReplies()
     {
         QFETCH(int, count);
-        Panel p;
+        Panel p(1000);
         QVector<StatusPayload> replies;
         for (int k = 0; k < count; ++k)
             replies << sequenceReply(p.device.state(), k + 1);
@@ -416,10 +439,10 @@ private slots:
         connect(&sampler, &QTimer::timeout, this, [&] { samples << p.w->isApplyingStatus(); });
         sampler.start();
 
-        // 300 ms after the first reply, inside its pause: the others at once,
-        // and the operator locks the device.
+        // 300 ms into the first reply's pause: the others at once, and the
+        // operator locks the device.
         bool othersSent = false;
-        QTimer::singleShot(300, this, [&] {
+        const DuringPause inPause(p.w.get(), 300, [&] {
             QVERIFY(p.w->isApplyingStatus());
             for (int k = 1; k < count; ++k)
                 QVERIFY(p.send(replies[k]));
@@ -447,7 +470,7 @@ private slots:
     // Deleting the window during the pause of an application.
     void closedDuringPause()
     {
-        Panel p;
+        Panel p(1000);
         QSignalSpy gone(p.w.get(), &QObject::destroyed);
         QTimer closer;
         closer.setInterval(10);
@@ -474,7 +497,7 @@ private slots:
     // the pause of another one.
     void shortReplyChangesNothing()
     {
-        Panel p;
+        Panel p(1000);
         QByteArray payload = richReply(p.device.state()).toPayload();
         payload.truncate(StatusPayload::NameOffset - 1);
         const QByteArray shortFrame = replyFrame(payload);
@@ -490,7 +513,7 @@ private slots:
         // reply nor lowers the flag.
         const StatusPayload s = sequenceReply(p.device.state(), 3);
         bool stillApplying = false;
-        QTimer::singleShot(300, this, [&] {
+        const DuringPause inPause(p.w.get(), 300, [&] {
             p.w->onStatusData(shortFrame);
             QVERIFY(p.send(shortFrame));
             stillApplying = p.w->isApplyingStatus();
