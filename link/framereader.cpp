@@ -34,12 +34,6 @@ inline bool frameChecks(const uchar *b, const quint32 *sums, qint64 p, qint64 e)
 }
 } // namespace
 
-bool FrameReader::checks(qint64 pos, qint64 end) const
-{
-    return frameChecks(reinterpret_cast<const uchar *>(buf.constData()), sums.data(), pos - origin,
-                       end - origin);
-}
-
 void FrameReader::accept(qint64 pos, qint64 end)
 {
     ready.push_back(buf.mid(int(pos - origin), int(end - pos)));
@@ -84,6 +78,7 @@ void FrameReader::settleCompleted(qint64 size)
     // Candidates whose last byte has now arrived are checked; the ones that
     // hold are delivered in stream order, a frame inside another one not.
     completed.clear();
+    const auto *b = reinterpret_cast<const uchar *>(buf.constData());
     qint64 key = 0;
     while (nextCompleted(size, key)) {
         const qint64 end = key >> RingBits;
@@ -91,15 +86,15 @@ void FrameReader::settleCompleted(qint64 size)
         if (!isOpen(pos))
             continue; // dropped already
         ring[size_t(pos & RingMask)] = -1;
-        if (checks(pos, end))
+        if (frameChecks(b, sums.data(), pos - origin, end - origin))
             completed.push_back(pos);
     }
     if (completed.size() > 1)
         std::sort(completed.begin(), completed.end());
     for (const qint64 pos : completed) {
         if (pos >= decided) {
-            const auto *b = reinterpret_cast<const uchar *>(buf.constData()) + (pos - origin);
-            accept(pos, pos + b[2] + 256 * b[3]);
+            const uchar *header = b + (pos - origin);
+            accept(pos, pos + header[2] + 256 * header[3]);
         }
     }
 }
