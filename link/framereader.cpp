@@ -132,8 +132,8 @@ void FrameReader::scanNew(qint64 size)
     qint64 i = std::max(scanned, decided) - origin;
     while (i <= last) {
         // The header candidates among the next 64 positions, found together
-        // so that examining one does not wait for finding the next. Each
-        // 16 read up to 16 bytes beyond their start, so within the buffer.
+        // so that examining one does not wait for finding the next. A group
+        // of 16 starting at or before `last` reads less than `last` + 17 < n.
         const qint64 base = i;
         quint64 mask = 0;
         for (int k = 0; k < 64 && base + k <= last; k += 16)
