@@ -11,9 +11,11 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <vector>
 
 namespace
 {
@@ -141,16 +143,19 @@ void BM_DecodeStatus(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeStatus);
 
-double secondsFor(const Chunked &c)
+// Processor time of one whole read, so that other programs on a loaded
+// machine count less than they would on the wall clock.
+double cpuSecondsFor(const Chunked &c)
 {
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(readAll(c));
-        best = std::min(
-            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
+    const std::clock_t t0 = std::clock();
+    benchmark::DoNotOptimize(readAll(c));
+    return double(std::clock() - t0) / CLOCKS_PER_SEC;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
@@ -165,9 +170,16 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // Hostile input must not cost more than three times a normal stream.
-    const double normal = secondsFor(statusStream()) / statusStream().bytes.size();
-    const double hostile = secondsFor(hostileStream()) / hostileStream().bytes.size();
+    // Hostile input must not cost more than three times a normal stream. The
+    // two are read by turns, so that a change in load falls on both alike,
+    // and each figure is the median processor time of its rounds.
+    std::vector<double> normalRounds, hostileRounds;
+    for (int round = 0; round < 11; ++round) {
+        normalRounds.push_back(cpuSecondsFor(statusStream()));
+        hostileRounds.push_back(cpuSecondsFor(hostileStream()));
+    }
+    const double normal = median(normalRounds) / statusStream().bytes.size();
+    const double hostile = median(hostileRounds) / hostileStream().bytes.size();
     const double ratio = hostile / normal;
     std::printf("reader: %.1f MB/s on status reports, %.1f MB/s on hostile input, ratio %.2f "
                 "(limit 3)\n",

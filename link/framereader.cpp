@@ -2,8 +2,13 @@
 
 #include "link/frame.h"
 
+#include <QtAlgorithms>
 #include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void FrameReader::clear()
 {
@@ -28,12 +33,6 @@ inline bool frameChecks(const uchar *b, const quint32 *sums, qint64 p, qint64 e)
            quint16(sums[e - 3] - sums[p]) == b[e - 3] + 256 * b[e - 2];
 }
 } // namespace
-
-bool FrameReader::checks(qint64 pos, qint64 end) const
-{
-    return frameChecks(reinterpret_cast<const uchar *>(buf.constData()), sums.data(), pos - origin,
-                       end - origin);
-}
 
 void FrameReader::accept(qint64 pos, qint64 end)
 {
@@ -79,6 +78,7 @@ void FrameReader::settleCompleted(qint64 size)
     // Candidates whose last byte has now arrived are checked; the ones that
     // hold are delivered in stream order, a frame inside another one not.
     completed.clear();
+    const auto *b = reinterpret_cast<const uchar *>(buf.constData());
     qint64 key = 0;
     while (nextCompleted(size, key)) {
         const qint64 end = key >> RingBits;
@@ -86,67 +86,110 @@ void FrameReader::settleCompleted(qint64 size)
         if (!isOpen(pos))
             continue; // dropped already
         ring[size_t(pos & RingMask)] = -1;
-        if (checks(pos, end))
+        if (frameChecks(b, sums.data(), pos - origin, end - origin))
             completed.push_back(pos);
     }
     if (completed.size() > 1)
         std::sort(completed.begin(), completed.end());
     for (const qint64 pos : completed) {
         if (pos >= decided) {
-            const auto *b = reinterpret_cast<const uchar *>(buf.constData()) + (pos - origin);
-            accept(pos, pos + b[2] + 256 * b[3]);
+            const uchar *header = b + (pos - origin);
+            accept(pos, pos + header[2] + 256 * header[3]);
         }
     }
 }
 
+namespace
+{
+// Bit k set where b[k] and b[k + 1] are the two header bytes, for k in 0..15;
+// reads b[0 .. 16].
+inline quint32 headersIn16(const uchar *b)
+{
+#if defined(__SSE2__)
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 1));
+    const __m128i both =
+        _mm_and_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8(char(lv::FrameHeader1))),
+                      _mm_cmpeq_epi8(second, _mm_set1_epi8(char(lv::FrameHeader2))));
+    return quint32(_mm_movemask_epi8(both));
+#else
+    quint32 mask = 0;
+    for (int k = 0; k < 16; ++k)
+        mask |= quint32(b[k] == lv::FrameHeader1 && b[k + 1] == lv::FrameHeader2) << k;
+    return mask;
+#endif
+}
+} // namespace
+
 void FrameReader::scanNew(qint64 size)
 {
     // Indexes into buf here; the stream position of buf[k] is origin + k.
+    // Every position before i is examined; a candidate starts no later than
+    // `last`, since a frame has at least MinFrameSize bytes.
     const auto *b = reinterpret_cast<const uchar *>(buf.constData());
     const qint64 n = size - origin;
+    const qint64 last = n - lv::MinFrameSize;
     qint64 i = std::max(scanned, decided) - origin;
-    while (n - i >= lv::MinFrameSize) {
-        // Next header candidate: a short look first, since false headers
-        // come close together, then memchr over long stretches.
-        const qint64 near = std::min(n, i + 16);
-        while (i < near && b[i] != lv::FrameHeader1)
-            ++i;
-        if (i == near) {
-            const void *hit = std::memchr(b + i, lv::FrameHeader1, size_t(n - i));
-            if (!hit) {
-                i = n;
+    while (i <= last) {
+        // The header candidates among the next 64 positions, found together
+        // so that examining one does not wait for finding the next. A group
+        // of 16 starting at or before `last` reads less than `last` + 17 < n.
+        const qint64 base = i;
+        quint64 mask = 0;
+        for (int k = 0; k < 64 && base + k <= last; k += 16)
+            mask |= quint64(headersIn16(b + base + k)) << k;
+        if (last - base < 63)
+            mask &= (quint64(2) << (last - base)) - 1;
+        if (!mask && last - base >= 64) {
+            // A long stretch without candidates (a frame's body): skip to
+            // the next header byte.
+            const void *hit = std::memchr(b + base + 64, lv::FrameHeader1, size_t(n - base - 64));
+            i = hit ? static_cast<const uchar *>(hit) - b : n;
+            if (i <= last)
+                continue;
+            break;
+        }
+        bool jumped = false;
+        while (mask) {
+            const qint64 k = base + qCountTrailingZeroBits(mask);
+            mask &= mask - 1;
+            const int length = b[k + 2] + 256 * b[k + 3];
+            if (length < lv::MinFrameSize || length > lv::MaxFrameSize)
+                continue;
+            const qint64 pos = origin + k;
+            if (n - k < length) {
+                // Not complete yet: remember it and search the bytes behind it.
+                if (ring.empty())
+                    ring.assign(size_t(RingMask + 1), -1);
+                ring[size_t(pos & RingMask)] = pos;
+                queue.push_back(pos);
+                addUnfinished((pos + length) << RingBits | length);
+                continue;
+            }
+            if (frameChecks(b, sums.data(), k, k + length)) {
+                accept(pos, pos + length);
+                i = k + length;
+                jumped = true;
                 break;
             }
-            i = static_cast<const uchar *>(hit) - b;
         }
-        if (n - i < lv::MinFrameSize)
-            break; // too short to be a frame yet: examined again with more bytes
-        if (b[i + 1] != lv::FrameHeader2) {
-            ++i;
+        if (jumped)
+            continue;
+        if (last - base >= 64) {
+            i = base + 64;
             continue;
         }
-        const int length = b[i + 2] + 256 * b[i + 3];
-        if (length < lv::MinFrameSize || length > lv::MaxFrameSize) {
-            ++i;
-            continue;
-        }
-        const qint64 pos = origin + i;
-        if (n - i < length) {
-            // Not complete yet: remember it and search the bytes behind it.
-            if (ring.empty())
-                ring.assign(size_t(RingMask + 1), -1);
-            ring[size_t(pos & RingMask)] = pos;
-            queue.push_back(pos);
-            addUnfinished((pos + length) << RingBits | length);
-            ++i;
-            continue;
-        }
-        if (frameChecks(b, sums.data(), i, i + length)) {
-            accept(pos, pos + length);
-            i += length;
+        // Every candidate up to `last` is examined. Scanning resumes at the
+        // first header byte that may still begin a frame: behind `last` if a
+        // header byte sits there (it was examined), else at the first header
+        // byte after it, else at the end.
+        if (b[last] == lv::FrameHeader1) {
+            i = last + 1;
         } else {
-            ++i;
+            const void *hit = std::memchr(b + last + 1, lv::FrameHeader1, size_t(n - last - 1));
+            i = hit ? static_cast<const uchar *>(hit) - b : n;
         }
+        break;
     }
     scanned = origin + i;
 }

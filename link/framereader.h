@@ -56,7 +56,6 @@ private:
     static constexpr qint64 RingMask = (qint64(1) << RingBits) - 1;
     static constexpr qint64 CompactAfter = 8192; // decided bytes worth a move
 
-    bool checks(qint64 pos, qint64 end) const;
     void accept(qint64 pos, qint64 end);
     void settleCompleted(qint64 size);
     void scanNew(qint64 size);
