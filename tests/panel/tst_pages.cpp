@@ -58,7 +58,11 @@ void click(QWidget &window, const QString &name)
 {
     auto *button = widget<QAbstractButton>(window, name);
     reveal(button);
-    QTest::mouseClick(button, Qt::LeftButton);
+    // A radio button takes clicks on its circle and text only (Qt 6 checks
+    // this), which a wide one does not have in its middle.
+    const QPoint at = qobject_cast<QRadioButton *>(button) ? QPoint(8, button->height() / 2)
+                                                           : button->rect().center();
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 // Chooses an item as the operator does: opens the list, moves to the item
