@@ -29,6 +29,7 @@ LVX_Widget::LVX_Widget(QWidget *parent, const LinkEndpoints &endpoints)
     createDeviceObjects(endpoints);
     applyStyles();
     fillComboBoxes();
+    setUpUmdTextFields();
 }
 
 LVX_Widget::~LVX_Widget()
@@ -44,7 +45,11 @@ void LVX_Widget::createDeviceObjects(const LinkEndpoints &endpoints)
     connect(scanLink, &FourScren::sigend_datapack, this, &LVX_Widget::onDeviceTableChanged);
 
     workData = new LVX4420_workdata(this, endpoints);
-    connect(workData, &LVX4420_workdata::on_signals_Data, this, &LVX_Widget::onStatusData);
+    // Queued: a reply is applied from the event loop, not inside the protocol
+    // object's delivery, so the window (and the protocol object with it) may be
+    // closed during the pause of an application.
+    connect(workData, &LVX4420_workdata::on_signals_Data, this, &LVX_Widget::onStatusData,
+            Qt::QueuedConnection);
 
     settingsPanel = new SetWidget;
     settingsPanel->setAttribute(Qt::WA_ShowModal);

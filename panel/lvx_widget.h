@@ -188,6 +188,15 @@ private:
     std::array<QVector<ModeGroupBox *>, 14> tileSets{};
     std::array<QVector<QWidget *>, 14> tileSetClocks{};
 
+    // Preview arrangement and layout-mode buttons (preview.cpp, layoutmodes.cpp).
+    // arrangePreview lays out `code` when it belongs to the family of `family` windows.
+    void arrangePreview(int family, int code);
+    void setModeButtonImage(int code, bool off);
+    // Asks the operator before a page click changes the working mode; true = go on.
+    bool confirmWorkModeChange(const QString &question);
+    // Tests reach the status-reply flag through this class.
+    friend class PanelTestAccess;
+
     bool allUmdOn = true;
     std::array<bool, 16> umdOn{};
     QMap<int, bool> umdChoices;
@@ -198,10 +207,32 @@ private:
     bool allFormatStatusOn = true;
     bool allTimeCodeOn = true;
     bool audioAlarmOn = true;
+
+    // UMD, audio, colours and controls pages: the text fields' length rule,
+    // the switch-button look, the colour selectors' shared body and the
+    // per-window cache kept in step with what the panel sends.
+    void setUpUmdTextFields();
+    void showSwitchState(QWidget *button, bool on);
+    void colourChosen(int selector, int colour);
+    void loadColourSelectors(QComboBox *windowSelector, int index);
+    void rememberSent(int row, int window, int value);
+    void loadPreset(int preset, int pauseMs); // preset 0: the factory default
     uint8_t nextLockState = 0;
     uchar cInterface = 1;
     const uchar *statusData = nullptr;
     std::array<std::array<uchar, 16>, 8> windowAttrCache{};
+    // Status reply application: replies are applied one at a time; one that
+    // arrives during another's pause waits (only the newest) and follows it.
+public:
+    // Length of the pause inside each application, 1000 ms (benchmarks use 0).
+    void setStatusPause(int milliseconds) { statusPauseMs = milliseconds; }
+    bool isApplyingStatus() const { return applyingStatus; }
+
+private:
+    bool applyStatusFrame(const QByteArray &frame);
+    QByteArray pendingStatusFrame;
+    bool statusApplyRunning = false;
+    int statusPauseMs = 1000;
     int languageIndex = 0;
 
     // Device bar: targets the device that list item `index` carries, reads
