@@ -8,8 +8,11 @@
 #include "panel/lvx_widget.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <cerrno>
+#include <csignal>
 #include <unistd.h>
 
 using namespace e2e;
@@ -42,6 +45,7 @@ public:
     // False with the reason when a step fails.
     bool create(QString &why)
     {
+        removeStale();
         for (const QString &ns : {panel, device}) {
             if (!ip({"netns", "add", ns}, &why))
                 return false;
@@ -81,6 +85,22 @@ public:
     const QString device;
 
 private:
+    // Namespaces that an earlier run left behind when it was killed: their
+    // names carry the process id of a process that is gone.
+    static void removeStale()
+    {
+        QProcess list;
+        list.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("list")});
+        if (!list.waitForFinished(10000))
+            return;
+        static const QRegularExpression ours(QStringLiteral("^lv4420-(?:panel|device)-(\\d+)\\b"));
+        for (const QByteArray &line : list.readAllStandardOutput().split('\n')) {
+            const QRegularExpressionMatch m = ours.match(QString::fromLatin1(line));
+            if (m.hasMatch() && ::kill(pid_t(m.captured(1).toInt()), 0) != 0 && errno == ESRCH)
+                ip({QStringLiteral("netns"), QStringLiteral("del"), m.captured(0)});
+        }
+    }
+
     static bool ip(const QStringList &arguments, QString *why = nullptr)
     {
         QProcess p;
