@@ -87,16 +87,22 @@ void LVX_Widget::showLayoutMode(int code)
         {16, &LVX_Widget::btnGrpWin16Mode_clicked}};
 
     layoutModeCode = code;
-    resetModeButtons();
-    hideAllTiles();
-    const preview::Family *family = preview::familyOf(code);
-    if (!family)
+    // All buttons off but the code's own, which is lit; only buttons that
+    // change are restyled.
+    for (int each : preview::modeCodes())
+        setModeButtonImage(each, each != code);
+    // All tiles hidden but those the code shows, so that a set shown again
+    // is not hidden and re-shown.
+    const preview::Arrangement *arrangement = preview::arrangementFor(code);
+    if (!arrangement) {
+        hideAllTiles();
         return;
+    }
+    hideTilesExcept(arrangement->set, arrangement->showClocks);
     for (const auto &arranger : arrangers) {
-        if (arranger.first == family->windows)
+        if (arranger.first == arrangement->family)
             (this->*arranger.second)(uint8_t(code));
     }
-    setModeButtonImage(code, false);
 }
 
 void LVX_Widget::resetModeButtons()

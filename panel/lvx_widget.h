@@ -15,6 +15,7 @@ class LVX4420_workdata;
 class ModeGroupBox;
 class QButtonGroup;
 class QComboBox;
+class QLineEdit;
 class QResizeEvent;
 class SetWidget;
 class Ui_LVX_Widget;
@@ -192,6 +193,10 @@ private:
     // arrangePreview lays out `code` when it belongs to the family of `family` windows.
     void arrangePreview(int family, int code);
     void setModeButtonImage(int code, bool off);
+    // Hides every tile and clock but those of `keepSet` (its clocks too if `keepClocks`).
+    void hideTilesExcept(int keepSet, bool keepClocks);
+    // Frame switches last applied to each set (-1: unknown); restyling a tile is costly.
+    std::array<int, 14> tileSetFrames{};
     // Asks the operator before a page click changes the working mode; true = go on.
     bool confirmWorkModeChange(const QString &question);
     // Tests reach the status-reply flag through this class.
@@ -233,6 +238,14 @@ private:
     QByteArray pendingStatusFrame;
     bool statusApplyRunning = false;
     int statusPauseMs = 1000;
+    QSize statusLayoutArea; // preview size at the handler's last arrangement
+    // Widgets found by name, looked up on the first reply (index = window - 1):
+    // UMD text fields, window-source and switcher selectors.
+    void findStatusWidgets();
+    std::array<QLineEdit *, 16> statusUmdFields{};
+    std::array<QComboBox *, 16> statusWindowSources{};
+    std::array<QComboBox *, 16> statusSwitcherSources{};
+    bool statusWidgetsFound = false;
     int languageIndex = 0;
 
     // Device bar: targets the device that list item `index` carries, reads
@@ -241,4 +254,13 @@ private:
 
     // The source selectors are wired once, on the first fill.
     bool sourceCombosWired = false;
+
+    // Whether the command socket could bind: empty when it did, otherwise one
+    // line naming the local port and the reason; the device bar shows it too.
+public:
+    QString commandPortProblem() const { return commandPortProblemText; }
+
+private:
+    void showCommandPortProblem(quint16 port, const QString &reason);
+    QString commandPortProblemText;
 };

@@ -18,6 +18,8 @@ namespace
 
 const char *const DarkPreview = "QGroupBox#groupBox_mode{background-color:rgb(57,60,65);}";
 const char *const GreyPreview = "QGroupBox#groupBox_mode{background-color:rgb(127,127,127);}";
+// The tiles' border setting, which restyles the tile and number frames.
+constexpr int BorderAttribute = 0x3F;
 
 QWidget *createClock(preview::Member member)
 {
@@ -86,6 +88,7 @@ void LVX_Widget::buildPreview()
                                            cell.columnSpan);
         }
     }
+    tileSetFrames.fill(-1);
     hideAllTiles();
     for (int window = 1; window <= 16; ++window)
         setTileAttribute(0, window, 0, QStringLiteral("%1").arg(window));
@@ -93,11 +96,21 @@ void LVX_Widget::buildPreview()
 
 void LVX_Widget::hideAllTiles()
 {
+    hideTilesExcept(-1, false);
+}
+
+void LVX_Widget::hideTilesExcept(int keepSet, bool keepClocks)
+{
     for (std::size_t set = 0; set < tileSets.size(); ++set) {
-        for (ModeGroupBox *tile : tileSets[set])
-            tile->hide();
-        for (QWidget *clock : tileSetClocks[set])
-            clock->hide();
+        const bool keep = int(set) == keepSet;
+        if (!keep) {
+            for (ModeGroupBox *tile : tileSets[set])
+                tile->hide();
+        }
+        if (!keep || !keepClocks) {
+            for (QWidget *clock : tileSetClocks[set])
+                clock->hide();
+        }
     }
 }
 
@@ -110,6 +123,8 @@ void LVX_Widget::setTileAttribute(int code, int window, int value, const QString
     }
     if (window < 1 || window > 16 || code < 0 || code > 0xFF)
         return;
+    if (code == BorderAttribute)
+        tileSetFrames.fill(-1); // the border setting restyles the same frames
     // Every set holds its windows 1 … n in order, so a set has the window when it is long enough.
     for (const QVector<ModeGroupBox *> &tiles : tileSets) {
         if (window <= tiles.size())
@@ -143,11 +158,16 @@ void LVX_Widget::arrangePreview(int family, int code)
     const QRect geometry = ui->groupBox_mode->geometry();
     const QSize area(geometry.right() - geometry.left() + 1,
                      geometry.bottom() - geometry.top() + 1);
+    const int frames = int(arrangement->tileFrame) | int(arrangement->numberFrame) << 1;
+    const bool restyle = tileSetFrames[set] != frames;
+    tileSetFrames[set] = frames;
     for (int k = 0; k < tiles.size(); ++k) {
         ModeGroupBox *tile = tiles[k];
         applySize(tile, k < arrangement->bigTiles ? arrangement->big : arrangement->tile, area);
-        tile->setSelectedFrame(arrangement->tileFrame);
-        tile->setNumberFrame(arrangement->numberFrame);
+        if (restyle) {
+            tile->setSelectedFrame(arrangement->tileFrame);
+            tile->setNumberFrame(arrangement->numberFrame);
+        }
     }
     if (arrangement->sizedClock != preview::Member::Tile) {
         int clockIndex = 0;
