@@ -176,6 +176,7 @@ private slots:
             QSKIP("runs inside the namespace that realDefaults makes");
         std::unique_ptr<LVX_Widget> panel = startPanel(LinkEndpoints());
         QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        QCOMPARE(panel->commandPortProblem(), QString()); // local port 7000 is free here
         QVERIFY(scanAndRead(*panel, QStringLiteral("QUAD SPLIT------") + DeviceAddress,
                             QStringLiteral("SDI 1")));
         QCOMPARE(differences(*panel, deviceState(7000, DeviceAddress)), QString());
