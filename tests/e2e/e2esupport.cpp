@@ -133,12 +133,18 @@ CtlResult runCtl(const QStringList &arguments, const QStringList &prefix)
 
 QJsonObject deviceState(quint16 port, const QString &address)
 {
-    const CtlResult r = runCtl({QStringLiteral("--device"), address, QStringLiteral("--port"),
-                                QString::number(port), QStringLiteral("--timeout"),
-                                QStringLiteral("1000"), QStringLiteral("status")});
-    if (r.code != 0)
-        qWarning("lv4420ctl status: exit %d %s", r.code, r.err.constData());
-    return QJsonDocument::fromJson(r.out).object();
+    // A busy machine can delay an answer past the controller's wait: ask
+    // again a few times before giving up.
+    CtlResult r;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        r = runCtl({QStringLiteral("--device"), address, QStringLiteral("--port"),
+                    QString::number(port), QStringLiteral("--timeout"), QStringLiteral("1000"),
+                    QStringLiteral("status")});
+        if (r.code == 0)
+            return QJsonDocument::fromJson(r.out).object();
+    }
+    qWarning("lv4420ctl status: exit %d %s", r.code, r.err.constData());
+    return QJsonObject();
 }
 
 QJsonValue waitForValue(quint16 port, const QString &path, const QJsonValue &expected,

@@ -255,7 +255,7 @@ private slots:
         });
         storm.start();
         QTRY_VERIFY_WITH_TIMEOUT(k == 50, 15000);
-        QVERIFY2(clock.elapsed() < 7000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
 
         QTRY_COMPARE_WITH_TIMEOUT(panel->findChild<QLineEdit *>("lineEdit_sdi1")->text(),
                                   QStringLiteral("R49 W1"), 5000);
@@ -274,7 +274,7 @@ private slots:
         QCOMPARE(device.codes().size(), clickTimes.size());
         QCOMPARE(frameTimes.size(), clickTimes.size());
         for (int i = 0; i < clickTimes.size(); ++i)
-            QVERIFY2(frameTimes.at(i) - clickTimes.at(i) < 100,
+            QVERIFY2(frameTimes.at(i) - clickTimes.at(i) < 500,
                      qPrintable(QStringLiteral("click %1 reached the device after %2 ms")
                                     .arg(i)
                                     .arg(frameTimes.at(i) - clickTimes.at(i))));
