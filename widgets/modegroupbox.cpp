@@ -62,10 +62,13 @@ void setRoleColour(QLabel *label, QPalette::ColorRole role, const QColor &colour
         for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             palette.setBrush(group, role, inherited.brush(group, role));
     }
-    // A status reply sets every colour of every tile again; an unchanged
-    // palette is not set again (setting one recomputes the label's palette).
+    // A status reply sets every colour of every tile again; a colour the label
+    // already has set is not set again (setting a palette recomputes it).
     const QPalette &current = label->palette();
-    if (palette.resolve() == current.resolve() && palette == current)
+    bool alreadySet = palette == current;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        alreadySet = alreadySet && current.isBrushSet(group, role);
+    if (alreadySet)
         return;
     label->setPalette(palette);
 }

@@ -242,7 +242,9 @@ private slots:
         QFETCH(QString, button);
 
         Panel &p = *shared;
-        p.w.showLayoutMode(code == 91 ? 42 : 91); // margins, frames and background to undo
+        // First a mode with the other background, frames and margins, to be undone.
+        const bool sideMargins = code == 90 || code == 91;
+        p.w.showLayoutMode(sideMargins ? (grey ? 160 : 42) : (grey ? 90 : 91));
         p.w.showLayoutMode(code);
 
         // Exactly the set's tiles, and its clocks where the mode has them, are shown.
