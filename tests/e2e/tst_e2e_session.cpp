@@ -36,7 +36,9 @@ QJsonObject richState(QJsonObject s)
         QJsonObject w;
         w[QStringLiteral("source")] = 16 - i;
         w[QStringLiteral("umd")] = i % 3 != 0;
-        w[QStringLiteral("umdText")] = QStringLiteral("CAM %1").arg(i + 1);
+        // '-' in the texts: over serial the discovery reader sees the
+        // status reports as well, and must not take them for answers.
+        w[QStringLiteral("umdText")] = QStringLiteral("CAM-%1").arg(i + 1);
         w[QStringLiteral("umdTextColor")] = (i + 1) % 16;
         w[QStringLiteral("umdBackgroundColor")] = (i + 3) % 16;
         w[QStringLiteral("audioMeter")] = i % 2 == 1;
@@ -169,7 +171,7 @@ private slots:
         const CtlResult restored = runCtl(device + QStringList{"snapshot", "restore", snapshot});
         QVERIFY2(restored.code == 0, restored.err.constData());
         const QJsonObject rich = deviceState(sim.port());
-        QCOMPARE(valueAt(rich, "windows/0/umdText").toString(), QStringLiteral("CAM 1"));
+        QCOMPARE(valueAt(rich, "windows/0/umdText").toString(), QStringLiteral("CAM-1"));
 
         LinkEndpoints endpoints;
         endpoints.broadcastAddress = QHostAddress::LocalHost;
@@ -184,8 +186,9 @@ private slots:
         const QString item =
             QStringLiteral("STUDIO B------%1")
                 .arg(serial ? QStringLiteral("0.0.0.0") : QStringLiteral("127.0.0.1"));
-        QVERIFY(scanAndRead(w, item, QStringLiteral("CAM 1")));
+        QVERIFY(scanAndRead(w, item, QStringLiteral("CAM-1")));
         QCOMPARE(differences(w, rich), QString());
+        QCOMPARE(w.findChild<QComboBox *>("comboBox_devName")->count(), 1);
 
         for (const PageAction &action : pageActions()) {
             action.act(w);
@@ -224,6 +227,7 @@ private slots:
         const QJsonObject factory = deviceState(sim.port());
         QCOMPARE(factory.value("layout"), QJsonValue(160));
         QTRY_COMPARE_WITH_TIMEOUT(differences(w, factory), QString(), 5000);
+        QCOMPARE(w.findChild<QComboBox *>("comboBox_devName")->count(), 1);
 
         panel.reset();
         QVERIFY(sim.stop());
