@@ -19,6 +19,7 @@ LV_PACKAGES=(
   libbenchmark-dev
   fonts-wqy-zenhei xvfb xauth
   desktop-file-utils appstream man-db
+  iproute2
 )
 if [ "$LV_QT_MAJOR" = 6 ]; then
   LV_PACKAGES+=(qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools)

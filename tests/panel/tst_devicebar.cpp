@@ -188,6 +188,8 @@ private slots:
         QVERIFY(first.waitForFrames(2));
         second.answer("SECOND", discoveryPort);
         QTRY_COMPARE(devices(w)->count(), 2);
+        // The second answer re-reads the first device; that request is in.
+        QTRY_COMPARE(first.framesWithCode(ReadAllCode).size(), 2);
 
         // A scan without answers empties the device table; the list stays.
         first.clearFrames();

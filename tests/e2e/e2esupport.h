@@ -1,0 +1,98 @@
+#pragma once
+// Shared pieces of the end-to-end tests: the simulator and the controller as
+// processes, the control panel built by the program's own start-up code, and
+// the operator's gestures on the panel, found by object names.
+
+#include "link/endpoints.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class LVX_Widget;
+class QWidget;
+class SetWidget;
+
+namespace e2e
+{
+
+// lv4420-sim as a child process. start() waits for its "listening on" line
+// (and "serial on" line with --serial) and reads the port and the pty path.
+class Simulator
+{
+public:
+    Simulator() = default;
+    ~Simulator();
+    Simulator(const Simulator &) = delete;
+    Simulator &operator=(const Simulator &) = delete;
+
+    // Runs `prefix` (for example "ip netns exec NS") before the simulator
+    // when given; arguments go to the simulator as they are.
+    bool start(const QStringList &arguments, const QStringList &prefix = {});
+    // SIGTERM and a clean exit.
+    bool stop();
+    // SIGKILL: the device vanishes at once.
+    void kill();
+
+    quint16 port() const { return m_port; }
+    QString ptyPath() const { return m_pty; }
+    QByteArray output() const { return m_output; }
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+    QString m_pty;
+    QByteArray m_output;
+};
+
+struct CtlResult {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs lv4420ctl (after `prefix`, if any) and waits at most 20 s for it.
+CtlResult runCtl(const QStringList &arguments, const QStringList &prefix = {});
+// The device's state as the controller reads it over UDP from address:port;
+// an empty object when it does not answer.
+QJsonObject deviceState(quint16 port, const QString &address = QStringLiteral("127.0.0.1"));
+// Reads the state until `path` holds `expected` (at most a few tries, 3 s);
+// returns the last value read.
+QJsonValue waitForValue(quint16 port, const QString &path, const QJsonValue &expected,
+                        const QString &address = QStringLiteral("127.0.0.1"));
+// The value at a path such as "windows/4/source".
+QJsonValue valueAt(const QJsonObject &root, const QString &path);
+
+// Quiets the per-frame debug lines so that test output stays readable.
+void dropFrameLines();
+// The panel built as lv4420-panel builds it, in English.
+std::unique_ptr<LVX_Widget> startPanel(const LinkEndpoints &endpoints);
+SetWidget *settingsWindow();
+
+// Operator gestures. Each reveals the stacked pages holding the widget first.
+void click(QWidget &window, const QString &name);
+void choose(QWidget &window, const QString &name, int index);
+void enterText(QWidget &window, const QString &name, const QString &text);
+// Answers the next modal question with its accepting button.
+void acceptNextQuestion();
+
+// SETTINGS -> "Serial Port" -> path typed -> CONNECT. True when the port opened.
+bool connectSerial(LVX_Widget &panel, const QString &path);
+// SCANNING, then waits until the device list holds `item` and the read-all
+// reply that follows has been applied (window 1's UMD field shows `umd1`).
+bool scanAndRead(LVX_Widget &panel, const QString &item, const QString &umd1);
+// The panel has written everything it queued on the serial port.
+bool serialFlushed();
+
+// Compares every page of the panel with the device's state as the
+// controller reports it; the first difference as text, empty when none.
+QString differences(LVX_Widget &panel, const QJsonObject &state);
+
+// Whether a switch-like button shows "on" (green).
+bool isGreen(QWidget &window, const QString &name);
+
+} // namespace e2e

@@ -1,0 +1,317 @@
+// Faults and load around a running panel: the serial adapter pulled while
+// connected, a datagram flood at the command port, a storm of replies from
+// the selected device, and the device going away and coming back.
+
+#include "e2esupport.h"
+#include "panel/lvx_widget.h"
+#include "protocol/statuspayload.h"
+#include "settings/setwidget.h"
+#include "support/fakedevice.h"
+#include "support/pty.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
+#include <sys/resource.h>
+
+using namespace e2e;
+
+namespace
+{
+
+constexpr int SaveCustomCode = 0x58;
+constexpr int DiscoveryCode = 0xFF;
+
+// CPU time (user and system) this process has used, in milliseconds.
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Resident memory of this process in KiB.
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+LinkEndpoints loopbackTo(quint16 port)
+{
+    LinkEndpoints e;
+    e.broadcastAddress = QHostAddress::LocalHost;
+    e.devicePort = port;
+    e.localPort = 0;
+    return e;
+}
+
+QPushButton *connectButton()
+{
+    return settingsWindow()->findChild<QPushButton *>(QStringLiteral("btn_connect"));
+}
+
+bool pendingInput(LVX_Widget &panel)
+{
+    for (QUdpSocket *socket : panel.findChildren<QUdpSocket *>()) {
+        if (socket->state() == QAbstractSocket::BoundState && socket->hasPendingDatagrams())
+            return true;
+    }
+    return false;
+}
+
+// Lets the panel read what waits at its sockets (at most one second).
+bool drained(LVX_Widget &panel)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (pendingInput(panel) && timer.elapsed() < 1000)
+        QCoreApplication::processEvents();
+    return !pendingInput(panel);
+}
+
+} // namespace
+
+class E2eFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { dropFrameLines(); }
+
+    // The adapter goes away while connected: the port is closed, CONNECT
+    // shows again, the panel idles; a new adapter connects and carries frames.
+    void serialAdapterPulled()
+    {
+        FakeDevice device;
+        std::unique_ptr<LVX_Widget> panel = startPanel(device.endpoints());
+        auto pty = std::make_unique<PtyPair>();
+        QVERIFY(pty->isOpen());
+        QVERIFY(connectSerial(*panel, pty->slavePath()));
+        QCOMPARE(connectButton()->text(), QStringLiteral("DISCONNECT"));
+
+        pty->closeMaster();
+        QTRY_VERIFY(!settingsWindow()->serialPort()->isOpen());
+        QCOMPARE(connectButton()->text(), QStringLiteral("CONNECT"));
+        QVERIFY(!connectButton()->toolTip().isEmpty());
+
+        // The next second: the event loop runs, the panel should not.
+        const double before = cpuMs();
+        QTest::qWait(1000);
+        const double used = cpuMs() - before;
+        QVERIFY2(used < 100,
+                 qPrintable(QStringLiteral("%1 ms of CPU in one idle second").arg(used)));
+
+        pty.reset();
+        PtyPair second;
+        QVERIFY(second.isOpen());
+        auto *port = settingsWindow()->findChild<QComboBox *>(QStringLiteral("comCOM"));
+        port->lineEdit()->clear();
+        QTest::keyClicks(port->lineEdit(), second.slavePath());
+        QTest::mouseClick(connectButton(), Qt::LeftButton);
+        QVERIFY(settingsWindow()->serialPort()->isOpen());
+        click(*panel, QStringLiteral("btn_scan"));
+        QByteArray frame;
+        QTRY_COMPARE((frame += second.readAvailable()).size(), 20);
+        QCOMPARE(int(uchar(frame.at(16))), DiscoveryCode);
+        QVERIFY(device.frames().isEmpty());
+    }
+
+    // 20,000 datagrams from a stranger at the command port: valid frames,
+    // garbage, false headers and oversized datagrams. Nothing of it shows,
+    // memory stays flat, and a click still reaches the device at once.
+    void datagramFlood()
+    {
+        FakeDevice device;
+        std::unique_ptr<LVX_Widget> panel = startPanel(device.endpoints());
+        QVERIFY(scanAndRead(*panel, QStringLiteral("QUAD SPLIT------127.0.0.1"),
+                            QStringLiteral("SDI 1")));
+        const quint16 commandPort = device.commandPort();
+        QVERIFY(commandPort != 0);
+
+        QUdpSocket stranger;
+        QVERIFY(stranger.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+        DeviceState other(QStringLiteral("STRANGER"));
+        StatusPayload strangerState = other.status();
+        strangerState.windows[0].umdText = QStringLiteral("STRANGER");
+        const QByteArray statusFrame = strangerState.toFrame(1);
+        const QByteArray answer = other.discoveryAnswer(1);
+        QRandomGenerator random(42);
+        auto garbage = [&random](int size) {
+            QByteArray bytes(size, '\0');
+            for (char &c : bytes)
+                c = char(random.generate());
+            return bytes;
+        };
+        QByteArray falseHeaders;
+        for (int k = 0; k < 200; ++k)
+            falseHeaders += QByteArray::fromHex("a56cff04a1ff01");
+        QByteArray oversized = statusFrame;
+        oversized += garbage(60000);
+
+        const qint64 rssBefore = residentKiB();
+        QElapsedTimer timer;
+        timer.start();
+        int sent = 0;
+        for (int k = 0; k < 20000; ++k) {
+            QByteArray datagram;
+            switch (k % 5) {
+            case 0:
+                datagram = statusFrame;
+                break;
+            case 1:
+                datagram = garbage(1 + int(random.bounded(1400)));
+                break;
+            case 2:
+                datagram = k % 50 == 2 ? oversized : falseHeaders;
+                break;
+            case 3:
+                datagram = answer;
+                break;
+            default:
+                datagram = statusFrame.left(int(random.bounded(statusFrame.size())));
+            }
+            if (stranger.writeDatagram(datagram, QHostAddress::LocalHost, commandPort) > 0)
+                ++sent;
+            // In bursts the system's receive buffer holds, so that the
+            // panel reads every datagram rather than the system dropping them.
+            if (k % 50 == 49)
+                QVERIFY(drained(*panel));
+        }
+        QVERIFY(drained(*panel));
+        QVERIFY2(timer.elapsed() <= 10000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(sent > 19000);
+        const qint64 grown = residentKiB() - rssBefore;
+        QVERIFY2(grown < 5 * 1024, qPrintable(QStringLiteral("%1 KiB more resident").arg(grown)));
+
+        // The stranger's state never reached the pages.
+        QCOMPARE(panel->findChild<QLineEdit *>("lineEdit_sdi1")->text(), QStringLiteral("SDI 1"));
+        QVERIFY(!panel->isApplyingStatus());
+
+        device.clearFrames();
+        click(*panel, QStringLiteral("btn_save_to_custom1"));
+        QVERIFY(device.waitForFrames(1, 500));
+        QCOMPARE(device.codes(), QList<int>{SaveCustomCode});
+    }
+
+    // The selected device sends 50 replies in 5 s: clicks keep working
+    // while they arrive, the last reply is what shows, and nothing is sent
+    // but what the clicks send.
+    void replyStorm()
+    {
+        FakeDevice device;
+        std::unique_ptr<LVX_Widget> panel = startPanel(device.endpoints());
+        QVERIFY(scanAndRead(*panel, QStringLiteral("QUAD SPLIT------127.0.0.1"),
+                            QStringLiteral("SDI 1")));
+        device.setAnswering(false);
+        device.clearFrames();
+        const quint16 commandPort = device.commandPort();
+
+        const auto reply = [&device](int k) {
+            StatusPayload s = device.state().status();
+            for (int i = 0; i < 16; ++i) {
+                s.windows[size_t(i)].umdText = QStringLiteral("R%1 W%2").arg(k).arg(i + 1);
+                s.windows[size_t(i)].source = quint8((i + k) % 16 + 1);
+            }
+            s.outputFormatCode = quint8(k % 2 ? 6 : 7);
+            return s.toFrame(1);
+        };
+
+        // Replies and clicks come from a timer, so they also happen inside
+        // the panel's pauses, as a device's replies do.
+        QList<qint64> clickTimes;
+        QList<qint64> frameTimes;
+        QElapsedTimer clock;
+        clock.start();
+        connect(&device, &FakeDevice::frameReceived, this,
+                [&](const QByteArray &) { frameTimes << clock.elapsed(); });
+        int k = 0;
+        QTimer storm;
+        storm.setInterval(100);
+        connect(&storm, &QTimer::timeout, this, [&] {
+            if (k >= 50) {
+                storm.stop();
+                return;
+            }
+            device.sendTo(reply(k), QHostAddress::LocalHost, commandPort);
+            if (k % 5 == 2) {
+                clickTimes << clock.elapsed();
+                click(*panel, QStringLiteral("btn_save_to_custom1"));
+            }
+            ++k;
+        });
+        storm.start();
+        QTRY_VERIFY_WITH_TIMEOUT(k == 50, 15000);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+
+        QTRY_COMPARE_WITH_TIMEOUT(panel->findChild<QLineEdit *>("lineEdit_sdi1")->text(),
+                                  QStringLiteral("R49 W1"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isApplyingStatus(), 5000);
+        for (int n = 1; n <= 16; ++n) {
+            QCOMPARE(panel->findChild<QLineEdit *>(QStringLiteral("lineEdit_sdi%1").arg(n))->text(),
+                     QStringLiteral("R49 W%1").arg(n));
+            QCOMPARE(panel->findChild<QComboBox *>(QStringLiteral("comboBox_win_%1").arg(n))
+                         ->currentIndex(),
+                     (n - 1 + 49) % 16);
+        }
+        QCOMPARE(panel->findChild<QComboBox *>("comboBox_output_format")->currentIndex(), 8);
+
+        QVERIFY(!device.waitForFrames(clickTimes.size() + 1, 300));
+        QCOMPARE(device.codes().count(SaveCustomCode), clickTimes.size());
+        QCOMPARE(device.codes().size(), clickTimes.size());
+        QCOMPARE(frameTimes.size(), clickTimes.size());
+        for (int i = 0; i < clickTimes.size(); ++i)
+            QVERIFY2(frameTimes.at(i) - clickTimes.at(i) < 500,
+                     qPrintable(QStringLiteral("click %1 reached the device after %2 ms")
+                                    .arg(i)
+                                    .arg(frameTimes.at(i) - clickTimes.at(i))));
+    }
+
+    // The simulator dies while the panel runs, commands go nowhere, and a new
+    // simulator on the same port is found and read by the next SCANNING.
+    void simulatorRestarted()
+    {
+        Simulator sim;
+        QVERIFY2(sim.start({"--bind", "127.0.0.1", "--port", "0"}), sim.output().constData());
+        const quint16 port = sim.port();
+        std::unique_ptr<LVX_Widget> panel = startPanel(loopbackTo(port));
+        const QString item = QStringLiteral("QUAD SPLIT------127.0.0.1");
+        QVERIFY(scanAndRead(*panel, item, QStringLiteral("SDI 1")));
+
+        sim.kill();
+        // Frames to a port nobody holds: the system answers "unreachable".
+        click(*panel, QStringLiteral("btn_save_to_custom1"));
+        click(*panel, QStringLiteral("btn_scan"));
+        QTest::qWait(100);
+
+        QVERIFY2(sim.start({"--bind", "127.0.0.1", "--port", QString::number(port)}),
+                 sim.output().constData());
+        const CtlResult set = runCtl(
+            {"--device", "127.0.0.1", "--port", QString::number(port), "umd-text", "1", "AFTER"});
+        QVERIFY2(set.code == 0, set.err.constData());
+        QVERIFY(scanAndRead(*panel, item, QStringLiteral("AFTER")));
+        QCOMPARE(differences(*panel, deviceState(port)), QString());
+
+        // Commands reach the new simulator again.
+        click(*panel, QStringLiteral("btn_lock"));
+        QCOMPARE(waitForValue(port, "locked", true), QJsonValue(true));
+        panel.reset();
+        QVERIFY(sim.stop());
+    }
+};
+
+QTEST_MAIN(E2eFaults)
+#include "tst_e2e_faults.moc"
