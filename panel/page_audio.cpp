@@ -3,6 +3,7 @@
 
 #include "panel/lvx_widget.h"
 
+#include "panel/masterswitch.h"
 #include "protocol/lvx4420workdata.h"
 #include "ui_lvx_widget.h"
 
@@ -30,16 +31,8 @@ void LVX_Widget::setAllAudioMeters(bool on)
 {
     allAudioMeterOn = on;
     showSwitchState(ui->btn_all_audio_meter_on, on);
-    // The same rule as the UMD master: a window switched off by its own
-    // choice stays off, and the master records no choices.
-    for (int window = 1; window <= Windows; ++window) {
-        const auto choice = audioMeterChoices.constFind(window);
-        if (choice != audioMeterChoices.constEnd() && !choice.value())
-            continue;
-        audioBulkApplying = true;
-        setWindowAudioMeter(window, allAudioMeterOn);
-        audioBulkApplying = false;
-    }
+    followMasterSwitch(audioMeterChoices, audioBulkApplying, Windows,
+                       [this](int window) { setWindowAudioMeter(window, allAudioMeterOn); });
 }
 
 void LVX_Widget::setAudioAlarm(bool on)
