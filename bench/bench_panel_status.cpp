@@ -9,6 +9,7 @@
 //   build/bench/bench_panel_status
 //   build/bench/bench_panel_status --benchmark_filter=Click
 
+#include "bench/median.h"
 #include "panel/lvx_widget.h"
 #include "protocol/lvx4420workdata.h"
 #include "protocol/statuspayload.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUdpSocket>
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
@@ -130,10 +130,8 @@ void BM_ClickToDatagram(benchmark::State &state)
         micros.push_back(elapsed * 1e6);
         settle(state);
     }
-    if (!micros.empty()) {
-        std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
-        state.counters["median_us"] = micros[micros.size() / 2];
-    }
+    if (!micros.empty())
+        state.counters["median_us"] = median(micros);
 }
 BENCHMARK(BM_ClickToDatagram)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
