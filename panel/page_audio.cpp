@@ -4,6 +4,7 @@
 #include "panel/lvx_widget.h"
 
 #include "panel/masterswitch.h"
+#include "panel/windowcache.h"
 #include "protocol/lvx4420workdata.h"
 #include "ui_lvx_widget.h"
 
@@ -12,9 +13,6 @@ namespace
 
 constexpr int Windows = 16;
 constexpr int AudioMeterAttribute = 0x37;
-// Rows of the per-window cache read by this page.
-constexpr int MeterRow = 2;
-constexpr int ChannelRow = 3;
 
 } // namespace
 
@@ -55,7 +53,7 @@ void LVX_Widget::on_radioButton_audio_meter_on_clicked()
     setWindowAudioMeter(window, true);
     if (!applyingStatus) {
         workData->sendAudioMeterSwitch(cInterface, window, 1);
-        rememberSent(MeterRow, window, 1);
+        rememberSent(windowcache::AudioMeter, window, 1);
     }
 }
 
@@ -67,7 +65,7 @@ void LVX_Widget::on_radioButton_audio_meter_off_clicked()
     setWindowAudioMeter(window, false);
     if (!applyingStatus) {
         workData->sendAudioMeterSwitch(cInterface, window, 0);
-        rememberSent(MeterRow, window, 0);
+        rememberSent(windowcache::AudioMeter, window, 0);
     }
 }
 
@@ -77,7 +75,7 @@ void LVX_Widget::on_comboBox_channel_activated(int index)
     if (window < 1 || window > Windows || applyingStatus)
         return;
     workData->sendWindowAudioChannel(cInterface, window, index);
-    rememberSent(ChannelRow, window, index);
+    rememberSent(windowcache::ChannelPair, window, index);
 }
 
 void LVX_Widget::on_btn_all_audio_meter_on_clicked()
@@ -97,7 +95,7 @@ void LVX_Widget::on_comboBox_windows_activated(int index)
     // Shows the chosen window's meter and channel pair as last known; sends nothing.
     if (index < 0 || index >= Windows)
         return;
-    const bool meterOn = windowAttrCache[MeterRow][size_t(index)] != 0;
+    const bool meterOn = windowAttrCache[windowcache::AudioMeter][size_t(index)] != 0;
     (meterOn ? ui->radioButton_audio_meter_on : ui->radioButton_audio_meter_off)->setChecked(true);
-    ui->comboBox_channel->setCurrentIndex(windowAttrCache[ChannelRow][size_t(index)]);
+    ui->comboBox_channel->setCurrentIndex(windowAttrCache[windowcache::ChannelPair][size_t(index)]);
 }

@@ -15,6 +15,7 @@ target_sources(lvpanel PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/page_umd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_audio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_colors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/windowcache.h
   ${CMAKE_CURRENT_LIST_DIR}/page_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statusapply.cpp
 )

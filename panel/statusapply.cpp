@@ -8,6 +8,7 @@
 
 #include "panel/lvx_widget.h"
 
+#include "panel/windowcache.h"
 #include "protocol/lvx4420workdata.h"
 #include "protocol/statuspayload.h"
 #include "protocol/tables.h"
@@ -32,15 +33,16 @@ struct ColourField {
     quint8 WindowStatus::*value;
 };
 constexpr ColourField colourFields[] = {
-    {lv::CmdUmdTextColor, 0, &WindowStatus::umdTextColor},
-    {lv::CmdUmdBackgroundColor, 1, &WindowStatus::umdBackgroundColor},
-    {lv::CmdFormatStatusTextColor, 4, &WindowStatus::formatTextColor},
-    {lv::CmdFormatStatusBackgroundColor, 5, &WindowStatus::formatBackgroundColor},
-    {lv::CmdTimeCodeTextColor, 6, &WindowStatus::timeCodeTextColor},
-    {lv::CmdTimeCodeBackgroundColor, 7, &WindowStatus::timeCodeBackgroundColor},
+    {lv::CmdUmdTextColor, windowcache::UmdTextColour, &WindowStatus::umdTextColor},
+    {lv::CmdUmdBackgroundColor, windowcache::UmdBackgroundColour,
+     &WindowStatus::umdBackgroundColor},
+    {lv::CmdFormatStatusTextColor, windowcache::FormatTextColour, &WindowStatus::formatTextColor},
+    {lv::CmdFormatStatusBackgroundColor, windowcache::FormatBackgroundColour,
+     &WindowStatus::formatBackgroundColor},
+    {lv::CmdTimeCodeTextColor, windowcache::TimeCodeTextColour, &WindowStatus::timeCodeTextColor},
+    {lv::CmdTimeCodeBackgroundColor, windowcache::TimeCodeBackgroundColour,
+     &WindowStatus::timeCodeBackgroundColor},
 };
-constexpr int AudioMeterRow = 2;
-constexpr int ChannelPairRow = 3;
 
 // Fills `byWindow` with the child widgets of type T whose object name
 // contains `prefix` followed by a window number N = 1 … 16 (at N - 1).
@@ -127,8 +129,8 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
         const size_t at = size_t(n - 1);
         setWindowUmd(n, window.umd);
         setWindowAudioMeter(n, window.audioMeter);
-        windowAttrCache[AudioMeterRow][at] = window.audioMeter ? 1 : 0;
-        windowAttrCache[ChannelPairRow][at] = window.channelPair;
+        windowAttrCache[windowcache::AudioMeter][at] = window.audioMeter ? 1 : 0;
+        windowAttrCache[windowcache::ChannelPair][at] = window.channelPair;
         for (const ColourField &field : colourFields) {
             const quint8 colour = window.*field.value;
             setTileAttribute(field.code, n, colour);
