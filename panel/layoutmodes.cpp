@@ -6,6 +6,7 @@
 #include "panel/previewlayouts.h"
 #include "protocol/lvx4420workdata.h"
 #include "ui_lvx_widget.h"
+#include "widgets/styles.h"
 
 #include <QButtonGroup>
 #include <QMessageBox>
@@ -112,8 +113,7 @@ void LVX_Widget::setModeButtonImage(int code, bool off)
             .arg(code - family->firstCode + 1, 2, 10, QLatin1Char('0'))
             .arg(QLatin1String(off ? "off" : "on"));
     // Restyling only the buttons that change keeps a layout switch cheap.
-    if (button->styleSheet() != sheet)
-        button->setStyleSheet(sheet);
+    lvstyle::setStyleSheetIfChanged(button, sheet);
 }
 
 void LVX_Widget::resetPageButtons()

@@ -4,6 +4,7 @@
 
 #include "protocol/lvx4420workdata.h"
 #include "ui_lvx_widget.h"
+#include "widgets/styles.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -67,12 +68,9 @@ void LVX_Widget::on_comboBox_select_win_currentIndexChanged(int index)
     for (QLabel *label : findChildren<QLabel *>()) {
         const QString name = label->objectName();
         if (name.contains(WindowLabelPrefix)) {
-            // Restyling repolishes the label: only a change is set.
-            const QString sheet = unused(numberAfter(name, WindowLabelPrefix))
-                                      ? QStringLiteral("color:gray")
-                                      : QStringLiteral("color:green");
-            if (label->styleSheet() != sheet)
-                label->setStyleSheet(sheet);
+            lvstyle::setStyleSheetIfChanged(label, unused(numberAfter(name, WindowLabelPrefix))
+                                                       ? QStringLiteral("color:gray")
+                                                       : QStringLiteral("color:green"));
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "protocol/lvx4420workdata.h"
 #include "protocol/tables.h"
 #include "ui_lvx_widget.h"
+#include "widgets/styles.h"
 
 #include <QValidator>
 
@@ -87,11 +88,7 @@ void LVX_Widget::setUpUmdTextFields()
 
 void LVX_Widget::showSwitchState(QWidget *button, bool on)
 {
-    // Unchanged style sheets are not set again: restyling is the costly part
-    // of applying a status reply.
-    const QString &style = on ? greenButtonStyle : greyButtonStyle;
-    if (button->styleSheet() != style)
-        button->setStyleSheet(style);
+    lvstyle::setStyleSheetIfChanged(button, on ? greenButtonStyle : greyButtonStyle);
 }
 
 void LVX_Widget::umdSwitchClicked(int window)
