@@ -2,6 +2,7 @@
 
 #include "panel/lvx_widget.h"
 
+#include "panel/numberednames.h"
 #include "protocol/lvx4420workdata.h"
 #include "ui_lvx_widget.h"
 #include "widgets/styles.h"
@@ -20,17 +21,7 @@ const QLatin1String WindowLabelPrefix("label_multi_win_");
 constexpr int FamilyWindows[] = {1, 4, 6, 8, 9, 10, 11, 12, 16};
 constexpr int Families = int(sizeof FamilyWindows / sizeof FamilyWindows[0]);
 
-// The number that follows `prefix` in an object name: the whole decimal
-// suffix, so "comboBox_win_16" gives 16. 0 when the name has no such number.
-int numberAfter(const QString &name, QLatin1String prefix)
-{
-    const int at = name.indexOf(prefix);
-    if (at < 0)
-        return 0;
-    bool ok = false;
-    const int number = name.mid(at + prefix.size()).toInt(&ok, 10);
-    return ok ? number : 0;
-}
+using numberednames::numberAfter;
 
 } // namespace
 

@@ -11,6 +11,7 @@ target_sources(lvpanel PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/previewlayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layoutmodes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/masterswitch.h
+  ${CMAKE_CURRENT_LIST_DIR}/numberednames.h
   ${CMAKE_CURRENT_LIST_DIR}/page_sources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_umd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_audio.cpp

@@ -8,6 +8,7 @@
 
 #include "panel/lvx_widget.h"
 
+#include "panel/numberednames.h"
 #include "panel/windowcache.h"
 #include "protocol/lvx4420workdata.h"
 #include "protocol/statuspayload.h"
@@ -44,22 +45,7 @@ constexpr ColourField colourFields[] = {
      &WindowStatus::timeCodeBackgroundColor},
 };
 
-// Fills `byWindow` with the child widgets of type T whose object name
-// contains `prefix` followed by a window number N = 1 … 16 (at N - 1).
-template <typename T>
-void findNumberedChildren(const QWidget *root, QLatin1String prefix,
-                          std::array<T *, Windows> &byWindow)
-{
-    for (T *widget : root->findChildren<T *>()) {
-        QString name = widget->objectName();
-        if (!name.contains(prefix))
-            continue;
-        bool ok = false;
-        const int number = name.remove(prefix).toInt(&ok);
-        if (ok && number >= 1 && number <= Windows)
-            byWindow[size_t(number - 1)] = widget;
-    }
-}
+using numberednames::findNumberedChildren;
 
 } // namespace
 
