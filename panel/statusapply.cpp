@@ -78,7 +78,6 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
     if (!decoded)
         return true;
     const StatusPayload &status = *decoded;
-    statusData = reinterpret_cast<const uchar *>(status.raw.constData());
 
     showDeviceName(status.deviceName);
     for (int n = 1; n <= Windows; ++n)
@@ -93,14 +92,13 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
     // again only when the layout or the preview's size changed since the last
     // reply arranged it. Codes 1 … 16 are always arranged, since they also set
     // the single tile's texts, which the UMD texts above have just replaced.
+    const int family = lv::layoutFamily(status.layoutModeCode);
     const QSize previewArea = ui->groupBox_mode->size();
-    if (status.layoutModeCode != layoutModeCode || previewArea != statusLayoutArea ||
-        lv::layoutFamily(status.layoutModeCode) == 0) {
+    if (status.layoutModeCode != layoutModeCode || previewArea != statusLayoutArea || family == 0) {
         showLayoutMode(status.layoutModeCode);
         statusLayoutArea = previewArea;
     }
     // A code of no family leaves the family selector as it is.
-    const int family = lv::layoutFamily(status.layoutModeCode);
     if (family >= 0)
         ui->comboBox_select_win->setCurrentIndex(family);
     showOutputFormat(status.outputFormatCode);
@@ -150,7 +148,6 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
     ui->comboBox_audio_source_from->setCurrentIndex(status.audioSource);
     setAllFormatStatus(status.formatStatus);
     ui->comboBox_border_color->setCurrentIndex(status.border ? 1 : 0);
-    statusData = nullptr;
     return true;
 }
 
