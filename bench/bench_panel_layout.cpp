@@ -9,12 +9,12 @@
 // dark and the grey background restyles the preview group box, and Qt then
 // repolishes every tile and clock inside it.
 
+#include "bench/median.h"
 #include "panel/lvx_widget.h"
 #include "resources/resources.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <memory>
@@ -49,12 +49,6 @@ double threadCpuMs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
-    return values[values.size() / 2];
 }
 
 void BM_ShowLayoutMode(benchmark::State &state)

@@ -9,11 +9,12 @@
 //   build/bench/bench_panel_status
 //   build/bench/bench_panel_status --benchmark_filter=Click
 
+#include "bench/median.h"
 #include "panel/lvx_widget.h"
 #include "protocol/lvx4420workdata.h"
 #include "protocol/statuspayload.h"
-#include "protocol/tables.h"
 #include "resources/resources.h"
+#include "support/statusreplies.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUdpSocket>
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
@@ -33,33 +33,8 @@ namespace
 // layout is `layout`.
 StatusPayload reply(int k, int layout)
 {
-    StatusPayload s;
+    StatusPayload s = sequenceReply(StatusPayload(), k);
     s.layoutModeCode = quint8(layout);
-    s.outputFormatCode = lv::outputFormats[size_t(k % 9)].code;
-    s.audioSource = quint8(k % 17);
-    s.allAudioMeters = k % 2;
-    s.allUmd = k % 2;
-    s.formatStatus = k % 2;
-    s.timeCode = k % 2;
-    s.audioAlarm = k % 2;
-    s.border = k % 2;
-    s.dhcp = k % 2;
-    for (int i = 0; i < 16; ++i) {
-        WindowStatus &w = s.windows[size_t(i)];
-        w.source = quint8((i + k) % 16 + 1);
-        w.umd = (i + k) % 2;
-        w.umdTextColor = quint8((i + k) % 16);
-        w.umdBackgroundColor = quint8((i + k + 1) % 16);
-        w.audioMeter = (i + k) % 2;
-        w.channelPair = quint8((i + k) % 8);
-        w.formatTextColor = quint8((i + k + 2) % 16);
-        w.formatBackgroundColor = quint8((i + k + 3) % 16);
-        w.timeCodeTextColor = quint8((i + k + 4) % 16);
-        w.timeCodeBackgroundColor = quint8((i + k + 5) % 16);
-        w.umdText = QStringLiteral("CAM %1-%2").arg(k).arg(i + 1);
-        s.switcherSource[size_t(i)] = quint8((i + 2 * k) % 16 + 1);
-    }
-    s.deviceName = QStringLiteral("STUDIO %1").arg(k);
     return s;
 }
 
@@ -155,10 +130,8 @@ void BM_ClickToDatagram(benchmark::State &state)
         micros.push_back(elapsed * 1e6);
         settle(state);
     }
-    if (!micros.empty()) {
-        std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
-        state.counters["median_us"] = micros[micros.size() / 2];
-    }
+    if (!micros.empty())
+        state.counters["median_us"] = median(micros);
 }
 BENCHMARK(BM_ClickToDatagram)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

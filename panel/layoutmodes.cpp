@@ -6,6 +6,7 @@
 #include "panel/previewlayouts.h"
 #include "protocol/lvx4420workdata.h"
 #include "ui_lvx_widget.h"
+#include "widgets/styles.h"
 
 #include <QButtonGroup>
 #include <QMessageBox>
@@ -15,9 +16,6 @@
 namespace
 {
 constexpr int SwitcherPage = 1;
-
-// The arranger slot of each layout family, by window count.
-using Arranger = void (LVX_Widget::*)(uint8_t);
 } // namespace
 
 void LVX_Widget::btnGrp_clicked(uint8_t idx)
@@ -79,13 +77,6 @@ void LVX_Widget::btnGrpWinAllMode_clicked(uint8_t idx)
 
 void LVX_Widget::showLayoutMode(int code)
 {
-    static const std::pair<int, Arranger> arrangers[] = {
-        {1, &LVX_Widget::btnGrpWin1Mode_clicked},   {4, &LVX_Widget::btnGrpWin4Mode_clicked},
-        {6, &LVX_Widget::btnGrpWin6Mode_clicked},   {8, &LVX_Widget::btnGrpWin8Mode_clicked},
-        {9, &LVX_Widget::btnGrpWin9Mode_clicked},   {10, &LVX_Widget::btnGrpWin10Mode_clicked},
-        {11, &LVX_Widget::btnGrpWin11Mode_clicked}, {12, &LVX_Widget::btnGrpWin12Mode_clicked},
-        {16, &LVX_Widget::btnGrpWin16Mode_clicked}};
-
     layoutModeCode = code;
     // All buttons off but the code's own, which is lit; only buttons that
     // change are restyled.
@@ -99,10 +90,7 @@ void LVX_Widget::showLayoutMode(int code)
         return;
     }
     hideTilesExcept(arrangement->set, arrangement->showClocks);
-    for (const auto &arranger : arrangers) {
-        if (arranger.first == arrangement->family)
-            (this->*arranger.second)(uint8_t(code));
-    }
+    arrangePreview(arrangement->family, code);
 }
 
 void LVX_Widget::resetModeButtons()
@@ -125,8 +113,7 @@ void LVX_Widget::setModeButtonImage(int code, bool off)
             .arg(code - family->firstCode + 1, 2, 10, QLatin1Char('0'))
             .arg(QLatin1String(off ? "off" : "on"));
     // Restyling only the buttons that change keeps a layout switch cheap.
-    if (button->styleSheet() != sheet)
-        button->setStyleSheet(sheet);
+    lvstyle::setStyleSheetIfChanged(button, sheet);
 }
 
 void LVX_Widget::resetPageButtons()

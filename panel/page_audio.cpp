@@ -3,6 +3,8 @@
 
 #include "panel/lvx_widget.h"
 
+#include "panel/masterswitch.h"
+#include "panel/windowcache.h"
 #include "protocol/lvx4420workdata.h"
 #include "ui_lvx_widget.h"
 
@@ -11,9 +13,6 @@ namespace
 
 constexpr int Windows = 16;
 constexpr int AudioMeterAttribute = 0x37;
-// Rows of the per-window cache read by this page.
-constexpr int MeterRow = 2;
-constexpr int ChannelRow = 3;
 
 } // namespace
 
@@ -30,16 +29,8 @@ void LVX_Widget::setAllAudioMeters(bool on)
 {
     allAudioMeterOn = on;
     showSwitchState(ui->btn_all_audio_meter_on, on);
-    // The same rule as the UMD master: a window switched off by its own
-    // choice stays off, and the master records no choices.
-    for (int window = 1; window <= Windows; ++window) {
-        const auto choice = audioMeterChoices.constFind(window);
-        if (choice != audioMeterChoices.constEnd() && !choice.value())
-            continue;
-        audioBulkApplying = true;
-        setWindowAudioMeter(window, allAudioMeterOn);
-        audioBulkApplying = false;
-    }
+    followMasterSwitch(audioMeterChoices, audioBulkApplying, Windows,
+                       [this](int window) { setWindowAudioMeter(window, allAudioMeterOn); });
 }
 
 void LVX_Widget::setAudioAlarm(bool on)
@@ -62,7 +53,7 @@ void LVX_Widget::on_radioButton_audio_meter_on_clicked()
     setWindowAudioMeter(window, true);
     if (!applyingStatus) {
         workData->sendAudioMeterSwitch(cInterface, window, 1);
-        rememberSent(MeterRow, window, 1);
+        rememberSent(windowcache::AudioMeter, window, 1);
     }
 }
 
@@ -74,7 +65,7 @@ void LVX_Widget::on_radioButton_audio_meter_off_clicked()
     setWindowAudioMeter(window, false);
     if (!applyingStatus) {
         workData->sendAudioMeterSwitch(cInterface, window, 0);
-        rememberSent(MeterRow, window, 0);
+        rememberSent(windowcache::AudioMeter, window, 0);
     }
 }
 
@@ -84,7 +75,7 @@ void LVX_Widget::on_comboBox_channel_activated(int index)
     if (window < 1 || window > Windows || applyingStatus)
         return;
     workData->sendWindowAudioChannel(cInterface, window, index);
-    rememberSent(ChannelRow, window, index);
+    rememberSent(windowcache::ChannelPair, window, index);
 }
 
 void LVX_Widget::on_btn_all_audio_meter_on_clicked()
@@ -104,7 +95,7 @@ void LVX_Widget::on_comboBox_windows_activated(int index)
     // Shows the chosen window's meter and channel pair as last known; sends nothing.
     if (index < 0 || index >= Windows)
         return;
-    const bool meterOn = windowAttrCache[MeterRow][size_t(index)] != 0;
+    const bool meterOn = windowAttrCache[windowcache::AudioMeter][size_t(index)] != 0;
     (meterOn ? ui->radioButton_audio_meter_on : ui->radioButton_audio_meter_off)->setChecked(true);
-    ui->comboBox_channel->setCurrentIndex(windowAttrCache[ChannelRow][size_t(index)]);
+    ui->comboBox_channel->setCurrentIndex(windowAttrCache[windowcache::ChannelPair][size_t(index)]);
 }

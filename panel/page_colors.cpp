@@ -3,7 +3,9 @@
 
 #include "panel/lvx_widget.h"
 
+#include "panel/windowcache.h"
 #include "protocol/lvx4420workdata.h"
+#include "protocol/tables.h"
 #include "ui_lvx_widget.h"
 
 namespace
@@ -31,18 +33,23 @@ enum ColourSelectorIndex {
 };
 
 const ColourSelector colourSelectors[] = {
-    {&Ui_LVX_Widget::comboBox_umd_text_color, &Ui_LVX_Widget::comboBox_source, 0x3B,
-     &LVX4420_workdata::sendUmdTextColor, 0},
-    {&Ui_LVX_Widget::comboBox_umd_background_color, &Ui_LVX_Widget::comboBox_source, 0x3C,
-     &LVX4420_workdata::sendUmdBackgroundColor, 1},
-    {&Ui_LVX_Widget::comboBox_format_status_text_color, &Ui_LVX_Widget::comboBox_all_windows, 0x3D,
-     &LVX4420_workdata::sendFormatStatusTextColor, 4},
+    {&Ui_LVX_Widget::comboBox_umd_text_color, &Ui_LVX_Widget::comboBox_source, lv::CmdUmdTextColor,
+     &LVX4420_workdata::sendUmdTextColor, windowcache::UmdTextColour},
+    {&Ui_LVX_Widget::comboBox_umd_background_color, &Ui_LVX_Widget::comboBox_source,
+     lv::CmdUmdBackgroundColor, &LVX4420_workdata::sendUmdBackgroundColor,
+     windowcache::UmdBackgroundColour},
+    {&Ui_LVX_Widget::comboBox_format_status_text_color, &Ui_LVX_Widget::comboBox_all_windows,
+     lv::CmdFormatStatusTextColor, &LVX4420_workdata::sendFormatStatusTextColor,
+     windowcache::FormatTextColour},
     {&Ui_LVX_Widget::comboBox_format_background_text_color, &Ui_LVX_Widget::comboBox_all_windows,
-     0x3E, &LVX4420_workdata::sendFormatStatusBackgroundColor, 5},
-    {&Ui_LVX_Widget::comboBox_time_code_text_color, &Ui_LVX_Widget::comboBox_all_windows, 0x54,
-     &LVX4420_workdata::sendTimeCodeTextColor, 6},
+     lv::CmdFormatStatusBackgroundColor, &LVX4420_workdata::sendFormatStatusBackgroundColor,
+     windowcache::FormatBackgroundColour},
+    {&Ui_LVX_Widget::comboBox_time_code_text_color, &Ui_LVX_Widget::comboBox_all_windows,
+     lv::CmdTimeCodeTextColor, &LVX4420_workdata::sendTimeCodeTextColor,
+     windowcache::TimeCodeTextColour},
     {&Ui_LVX_Widget::comboBox_time_code_background_color, &Ui_LVX_Widget::comboBox_all_windows,
-     0x55, &LVX4420_workdata::sendTimeCodeBackgroundColor, 7},
+     lv::CmdTimeCodeBackgroundColor, &LVX4420_workdata::sendTimeCodeBackgroundColor,
+     windowcache::TimeCodeBackgroundColour},
 };
 
 } // namespace

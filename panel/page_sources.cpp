@@ -2,8 +2,10 @@
 
 #include "panel/lvx_widget.h"
 
+#include "panel/numberednames.h"
 #include "protocol/lvx4420workdata.h"
 #include "ui_lvx_widget.h"
+#include "widgets/styles.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -19,17 +21,7 @@ const QLatin1String WindowLabelPrefix("label_multi_win_");
 constexpr int FamilyWindows[] = {1, 4, 6, 8, 9, 10, 11, 12, 16};
 constexpr int Families = int(sizeof FamilyWindows / sizeof FamilyWindows[0]);
 
-// The number that follows `prefix` in an object name: the whole decimal
-// suffix, so "comboBox_win_16" gives 16. 0 when the name has no such number.
-int numberAfter(const QString &name, QLatin1String prefix)
-{
-    const int at = name.indexOf(prefix);
-    if (at < 0)
-        return 0;
-    bool ok = false;
-    const int number = name.mid(at + prefix.size()).toInt(&ok, 10);
-    return ok ? number : 0;
-}
+using numberednames::numberAfter;
 
 } // namespace
 
@@ -67,12 +59,9 @@ void LVX_Widget::on_comboBox_select_win_currentIndexChanged(int index)
     for (QLabel *label : findChildren<QLabel *>()) {
         const QString name = label->objectName();
         if (name.contains(WindowLabelPrefix)) {
-            // Restyling repolishes the label: only a change is set.
-            const QString sheet = unused(numberAfter(name, WindowLabelPrefix))
-                                      ? QStringLiteral("color:gray")
-                                      : QStringLiteral("color:green");
-            if (label->styleSheet() != sheet)
-                label->setStyleSheet(sheet);
+            lvstyle::setStyleSheetIfChanged(label, unused(numberAfter(name, WindowLabelPrefix))
+                                                       ? QStringLiteral("color:gray")
+                                                       : QStringLiteral("color:green"));
         }
     }
 }

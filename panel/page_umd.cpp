@@ -2,9 +2,11 @@
 
 #include "panel/lvx_widget.h"
 
+#include "panel/masterswitch.h"
 #include "protocol/lvx4420workdata.h"
 #include "protocol/tables.h"
 #include "ui_lvx_widget.h"
+#include "widgets/styles.h"
 
 #include <QValidator>
 
@@ -86,11 +88,7 @@ void LVX_Widget::setUpUmdTextFields()
 
 void LVX_Widget::showSwitchState(QWidget *button, bool on)
 {
-    // Unchanged style sheets are not set again: restyling is the costly part
-    // of applying a status reply.
-    const QString &style = on ? greenButtonStyle : greyButtonStyle;
-    if (button->styleSheet() != style)
-        button->setStyleSheet(style);
+    lvstyle::setStyleSheetIfChanged(button, on ? greenButtonStyle : greyButtonStyle);
 }
 
 void LVX_Widget::umdSwitchClicked(int window)
@@ -130,16 +128,8 @@ void LVX_Widget::setAllUmd(bool on)
 {
     allUmdOn = on;
     showSwitchState(ui->btn_all_umd_on, on);
-    // A window switched off by its own choice stays off; the others follow
-    // the master. The master records no choices, so they survive its toggles.
-    for (int window = 1; window <= Windows; ++window) {
-        const auto choice = umdChoices.constFind(window);
-        if (choice != umdChoices.constEnd() && !choice.value())
-            continue;
-        umdBulkApplying = true;
-        setWindowUmd(window, allUmdOn);
-        umdBulkApplying = false;
-    }
+    followMasterSwitch(umdChoices, umdBulkApplying, Windows,
+                       [this](int window) { setWindowUmd(window, allUmdOn); });
 }
 
 void LVX_Widget::showWindowUmdText(int window, const QString &text)

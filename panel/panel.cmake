@@ -10,10 +10,13 @@ target_sources(lvpanel PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/previewlayouts.h
   ${CMAKE_CURRENT_LIST_DIR}/previewlayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layoutmodes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/masterswitch.h
+  ${CMAKE_CURRENT_LIST_DIR}/numberednames.h
   ${CMAKE_CURRENT_LIST_DIR}/page_sources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_umd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_audio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_colors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/windowcache.h
   ${CMAKE_CURRENT_LIST_DIR}/page_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statusapply.cpp
 )

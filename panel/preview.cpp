@@ -9,6 +9,7 @@
 #include "widgets/myhtimedate.h"
 #include "widgets/mytimedate.h"
 #include "widgets/mytimewidget.h"
+#include "widgets/styles.h"
 
 #include <QButtonGroup>
 #include <QPushButton>
@@ -44,14 +45,6 @@ void applySize(QWidget *widget, const preview::SizeRule &rule, const QSize &area
         widget->setFixedWidth(rule.width.of(area));
     else if (rule.height.isFixed())
         widget->setFixedHeight(rule.height.of(area));
-}
-
-// Sets a style sheet only when it changes: restyling a container repolishes
-// everything inside it.
-void setStyleSheetIfChanged(QWidget *widget, const QString &sheet)
-{
-    if (widget->styleSheet() != sheet)
-        widget->setStyleSheet(sheet);
 }
 
 } // namespace
@@ -152,8 +145,8 @@ void LVX_Widget::arrangePreview(int family, int code)
     if (arrangement->zeroRowSpacing)
         ui->gridLayout_mode->setVerticalSpacing(0);
 
-    setStyleSheetIfChanged(ui->groupBox_mode,
-                           QLatin1String(arrangement->grey ? GreyPreview : DarkPreview));
+    lvstyle::setStyleSheetIfChanged(ui->groupBox_mode,
+                                    QLatin1String(arrangement->grey ? GreyPreview : DarkPreview));
 
     const QRect geometry = ui->groupBox_mode->geometry();
     const QSize area(geometry.right() - geometry.left() + 1,

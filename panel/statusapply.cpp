@@ -8,6 +8,8 @@
 
 #include "panel/lvx_widget.h"
 
+#include "panel/numberednames.h"
+#include "panel/windowcache.h"
 #include "protocol/lvx4420workdata.h"
 #include "protocol/statuspayload.h"
 #include "protocol/tables.h"
@@ -32,32 +34,18 @@ struct ColourField {
     quint8 WindowStatus::*value;
 };
 constexpr ColourField colourFields[] = {
-    {lv::CmdUmdTextColor, 0, &WindowStatus::umdTextColor},
-    {lv::CmdUmdBackgroundColor, 1, &WindowStatus::umdBackgroundColor},
-    {lv::CmdFormatStatusTextColor, 4, &WindowStatus::formatTextColor},
-    {lv::CmdFormatStatusBackgroundColor, 5, &WindowStatus::formatBackgroundColor},
-    {lv::CmdTimeCodeTextColor, 6, &WindowStatus::timeCodeTextColor},
-    {lv::CmdTimeCodeBackgroundColor, 7, &WindowStatus::timeCodeBackgroundColor},
+    {lv::CmdUmdTextColor, windowcache::UmdTextColour, &WindowStatus::umdTextColor},
+    {lv::CmdUmdBackgroundColor, windowcache::UmdBackgroundColour,
+     &WindowStatus::umdBackgroundColor},
+    {lv::CmdFormatStatusTextColor, windowcache::FormatTextColour, &WindowStatus::formatTextColor},
+    {lv::CmdFormatStatusBackgroundColor, windowcache::FormatBackgroundColour,
+     &WindowStatus::formatBackgroundColor},
+    {lv::CmdTimeCodeTextColor, windowcache::TimeCodeTextColour, &WindowStatus::timeCodeTextColor},
+    {lv::CmdTimeCodeBackgroundColor, windowcache::TimeCodeBackgroundColour,
+     &WindowStatus::timeCodeBackgroundColor},
 };
-constexpr int AudioMeterRow = 2;
-constexpr int ChannelPairRow = 3;
 
-// Fills `byWindow` with the child widgets of type T whose object name
-// contains `prefix` followed by a window number N = 1 … 16 (at N - 1).
-template <typename T>
-void findNumberedChildren(const QWidget *root, QLatin1String prefix,
-                          std::array<T *, Windows> &byWindow)
-{
-    for (T *widget : root->findChildren<T *>()) {
-        QString name = widget->objectName();
-        if (!name.contains(prefix))
-            continue;
-        bool ok = false;
-        const int number = name.remove(prefix).toInt(&ok);
-        if (ok && number >= 1 && number <= Windows)
-            byWindow[size_t(number - 1)] = widget;
-    }
-}
+using numberednames::findNumberedChildren;
 
 } // namespace
 
@@ -90,7 +78,6 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
     if (!decoded)
         return true;
     const StatusPayload &status = *decoded;
-    statusData = reinterpret_cast<const uchar *>(status.raw.constData());
 
     showDeviceName(status.deviceName);
     for (int n = 1; n <= Windows; ++n)
@@ -105,14 +92,13 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
     // again only when the layout or the preview's size changed since the last
     // reply arranged it. Codes 1 … 16 are always arranged, since they also set
     // the single tile's texts, which the UMD texts above have just replaced.
+    const int family = lv::layoutFamily(status.layoutModeCode);
     const QSize previewArea = ui->groupBox_mode->size();
-    if (status.layoutModeCode != layoutModeCode || previewArea != statusLayoutArea ||
-        lv::layoutFamily(status.layoutModeCode) == 0) {
+    if (status.layoutModeCode != layoutModeCode || previewArea != statusLayoutArea || family == 0) {
         showLayoutMode(status.layoutModeCode);
         statusLayoutArea = previewArea;
     }
     // A code of no family leaves the family selector as it is.
-    const int family = lv::layoutFamily(status.layoutModeCode);
     if (family >= 0)
         ui->comboBox_select_win->setCurrentIndex(family);
     showOutputFormat(status.outputFormatCode);
@@ -127,8 +113,8 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
         const size_t at = size_t(n - 1);
         setWindowUmd(n, window.umd);
         setWindowAudioMeter(n, window.audioMeter);
-        windowAttrCache[AudioMeterRow][at] = window.audioMeter ? 1 : 0;
-        windowAttrCache[ChannelPairRow][at] = window.channelPair;
+        windowAttrCache[windowcache::AudioMeter][at] = window.audioMeter ? 1 : 0;
+        windowAttrCache[windowcache::ChannelPair][at] = window.channelPair;
         for (const ColourField &field : colourFields) {
             const quint8 colour = window.*field.value;
             setTileAttribute(field.code, n, colour);
@@ -162,7 +148,6 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
     ui->comboBox_audio_source_from->setCurrentIndex(status.audioSource);
     setAllFormatStatus(status.formatStatus);
     ui->comboBox_border_color->setCurrentIndex(status.border ? 1 : 0);
-    statusData = nullptr;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/modegroupbox.h"
 
 #include "ui_modegroupbox.h"
+#include "widgets/styles.h"
 
 #include <QApplication>
 #include <iterator>
@@ -73,15 +74,6 @@ void setRoleColour(QLabel *label, QPalette::ColorRole role, const QColor &colour
     label->setPalette(palette);
 }
 
-// Restyling repolishes a widget and its children, and the preview sets the
-// frames of a whole tile set on every arrangement: an unchanged style sheet
-// is not set again.
-void setStyleSheetIfChanged(QWidget *widget, const char *sheet)
-{
-    if (widget->styleSheet() != QLatin1String(sheet))
-        widget->setStyleSheet(QLatin1String(sheet));
-}
-
 } // namespace
 
 QColor colorFromIndex(int index)
@@ -125,12 +117,14 @@ void ModeGroupBox::setUmdText(const QString &text)
 
 void ModeGroupBox::setSelectedFrame(bool on)
 {
-    setStyleSheetIfChanged(this, on ? tileWhiteFrame : tileNoFrame);
+    // The preview sets the frames of a whole tile set on every arrangement.
+    lvstyle::setStyleSheetIfChanged(this, QLatin1String(on ? tileWhiteFrame : tileNoFrame));
 }
 
 void ModeGroupBox::setNumberFrame(bool on)
 {
-    setStyleSheetIfChanged(ui->win_text_label, on ? numberWhiteFrame : numberNoFrame);
+    lvstyle::setStyleSheetIfChanged(ui->win_text_label,
+                                    QLatin1String(on ? numberWhiteFrame : numberNoFrame));
 }
 
 void ModeGroupBox::applySetting(quint8 code, int value, const QString &text)

@@ -1,5 +1,7 @@
 #include "widgets/styles.h"
 
+#include <QWidget>
+
 namespace
 {
 
@@ -76,5 +78,11 @@ const char *const columnSplitter =
     "QSplitter{background-color:rgb(57,60,65);}";
 const char *const rowSplitter = "QSplitter::handle:Vertical{height:1px;background-color:white;}"
                                 "QSplitter{background-color:rgb(57,60,65);}";
+
+void setStyleSheetIfChanged(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
 
 } // namespace lvstyle

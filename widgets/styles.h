@@ -3,6 +3,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace lvstyle
 {
 
@@ -23,5 +25,10 @@ extern const char *const labelGroup;
 // One-pixel handles: picture line between columns, white line between rows.
 extern const char *const columnSplitter;
 extern const char *const rowSplitter;
+
+// Sets `sheet` on `widget` unless the widget already has it: restyling
+// repolishes a widget and everything inside it, the costly part of applying a
+// status reply or switching the preview's layout.
+void setStyleSheetIfChanged(QWidget *widget, const QString &sheet);
 
 } // namespace lvstyle

@@ -7,9 +7,9 @@
 #include "panel/appcontext.h"
 #include "panel/lvx_widget.h"
 #include "protocol/lvx4420workdata.h"
-#include "resources/resources.h"
 #include "settings/setwidget.h"
 #include "support/fakedevice.h"
+#include "support/panelharness.h"
 #include "widgets/styles.h"
 
 #include <QAbstractButton>
@@ -97,12 +97,7 @@ class DeviceBarTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        lvInitResources();
-        QCoreApplication::setOrganizationName(QStringLiteral("KTZ-Qt"));
-        QCoreApplication::setApplicationName(QStringLiteral("translator"));
-    }
+    void initTestCase() { setUpPanelTestApplication(); }
 
     void cleanup() { QCoreApplication::removeTranslator(&lvTranslator()); }
 

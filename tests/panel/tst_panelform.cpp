@@ -4,7 +4,7 @@
 
 #include "panel/appcontext.h"
 #include "panel/lvx_widget.h"
-#include "resources/resources.h"
+#include "support/panelharness.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -317,12 +317,7 @@ class PanelFormTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        lvInitResources();
-        QCoreApplication::setOrganizationName(QStringLiteral("KTZ-Qt"));
-        QCoreApplication::setApplicationName(QStringLiteral("translator"));
-    }
+    void initTestCase() { setUpPanelTestApplication(); }
 
     void cleanup() { QCoreApplication::removeTranslator(&lvTranslator()); }
 

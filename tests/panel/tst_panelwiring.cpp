@@ -7,8 +7,8 @@
 #include "panel/lvx_widget.h"
 #include "protocol/lvx4420workdata.h"
 #include "protocol/statuspayload.h"
-#include "resources/resources.h"
 #include "settings/setwidget.h"
+#include "support/panelharness.h"
 #include "support/pty.h"
 
 #include <QAbstractButton>
@@ -116,9 +116,7 @@ class PanelWiringTest : public QObject
 private slots:
     void initTestCase()
     {
-        lvInitResources();
-        QCoreApplication::setOrganizationName(QStringLiteral("KTZ-Qt"));
-        QCoreApplication::setApplicationName(QStringLiteral("translator"));
+        setUpPanelTestApplication();
         g_previousHandler = qInstallMessageHandler(countFrameLines);
     }
 

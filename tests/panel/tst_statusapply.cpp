@@ -10,6 +10,7 @@
 #include "protocol/tables.h"
 #include "settings/setwidget.h"
 #include "support/fakedevice.h"
+#include "support/statusreplies.h"
 #include "widgets/modegroupbox.h"
 #include "widgets/styles.h"
 
@@ -131,40 +132,6 @@ StatusPayload richReply(const DeviceState &state)
         s.switcherSource[size_t(i)] = quint8((i * 5) % 16 + 1);
     }
     s.deviceName = QStringLiteral("STUDIO B");
-    return s;
-}
-
-// Reply number k of a sequence: every field that the application sets from
-// the reply's own values differs from one k to the next.
-StatusPayload sequenceReply(const DeviceState &state, int k)
-{
-    StatusPayload s = state.status();
-    s.layoutModeCode = lv::layoutModeCodes[size_t(k % 36)];
-    s.outputFormatCode = lv::outputFormats[size_t(k % 9)].code;
-    s.audioSource = quint8(k % 17);
-    s.allAudioMeters = k % 2;
-    s.allUmd = k % 2;
-    s.formatStatus = k % 2;
-    s.timeCode = k % 2;
-    s.audioAlarm = k % 2;
-    s.border = k % 2;
-    s.dhcp = k % 2;
-    for (int i = 0; i < Windows; ++i) {
-        WindowStatus &w = s.windows[size_t(i)];
-        w.source = quint8((i + k) % 16 + 1);
-        w.umd = (i + k) % 2;
-        w.umdTextColor = quint8((i + k) % 16);
-        w.umdBackgroundColor = quint8((i + k + 1) % 16);
-        w.audioMeter = (i + k) % 2;
-        w.channelPair = quint8((i + k) % 8);
-        w.formatTextColor = quint8((i + k + 2) % 16);
-        w.formatBackgroundColor = quint8((i + k + 3) % 16);
-        w.timeCodeTextColor = quint8((i + k + 4) % 16);
-        w.timeCodeBackgroundColor = quint8((i + k + 5) % 16);
-        w.umdText = QStringLiteral("R%1 W%2").arg(k).arg(i + 1);
-        s.switcherSource[size_t(i)] = quint8((i + 2 * k) % 16 + 1);
-    }
-    s.deviceName = QStringLiteral("REPLY %1").arg(k);
     return s;
 }
 
@@ -430,7 +397,7 @@ private slots:
         Panel p(1000);
         QVector<StatusPayload> replies;
         for (int k = 0; k < count; ++k)
-            replies << sequenceReply(p.device.state(), k + 1);
+            replies << sequenceReply(p.device.state().status(), k + 1);
 
         // The flag, sampled from before the first reply to after the last.
         QVector<bool> samples;
@@ -511,7 +478,7 @@ private slots:
 
         // In the middle of an application: it neither replaces the waiting
         // reply nor lowers the flag.
-        const StatusPayload s = sequenceReply(p.device.state(), 3);
+        const StatusPayload s = sequenceReply(p.device.state().status(), 3);
         bool stillApplying = false;
         const DuringPause inPause(p.w.get(), 300, [&] {
             p.w->onStatusData(shortFrame);
@@ -538,7 +505,7 @@ private slots:
         QFETCH(bool, high);
         Panel p;
         // A valid reply first, so that a kept value is told from a reset one.
-        const StatusPayload before = sequenceReply(p.device.state(), 35); // layout 161
+        const StatusPayload before = sequenceReply(p.device.state().status(), 35); // layout 161
         QVERIFY(p.send(before));
         QTRY_VERIFY_WITH_TIMEOUT(applied(p, before.windows[0].umdText), 6000);
 
