@@ -15,6 +15,7 @@
 #include "tools/sim/devicestate.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -24,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QStringList words =
         QString::fromUtf8(reinterpret_cast<const char *>(data), int(size)).split(QLatin1Char('\n'));
-    if (words.size() > 8 || words.value(0) == QLatin1String("snapshot"))
+    // A command-line argument never holds a zero byte.
+    if (words.size() > 8 || words.value(0) == QLatin1String("snapshot") ||
+        std::memchr(data, 0, size))
         return 0;
 
     Plan plan;
