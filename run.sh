@@ -8,10 +8,21 @@
 #   ./run.sh --lan [panel options]  the panel alone, talking to real devices on
 #                                   the LAN (broadcast 255.255.255.255, port 7000)
 #
-# Without a display the panel runs under xvfb-run (nothing is visible then).
+# Without a display the panel runs under xvfb-run (nothing is visible then);
+# with QT_QPA_PLATFORM=offscreen it draws off screen.
+# The panel (with its Xvfb) runs in a process group of its own; Ctrl-C, TERM,
+# HUP or the end of this script stop that whole group and the simulator.
+#
+# Environment: LV_SKIP_SETUP=1 starts an existing build in $LV_BUILD (default
+# build/) without installing or building; LV_SIM_PORT moves the simulator
+# (default 7001).
 set -euo pipefail
 cd "$(dirname "$0")"
-source scripts/setup.sh
+if [ "${LV_SKIP_SETUP:-0}" = 1 ] && [ -d "${LV_BUILD:-build}" ]; then
+  LV_BUILD="$(cd "${LV_BUILD:-build}" && pwd)"
+else
+  source scripts/setup.sh
+fi
 
 lan=0
 if [ "${1:-}" = "--lan" ]; then
@@ -30,7 +41,9 @@ if [ -z "$panel" ]; then
 fi
 
 launcher=()
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+if [ "${QT_QPA_PLATFORM:-}" = offscreen ]; then
+  echo "QT_QPA_PLATFORM=offscreen: the panel draws off screen (it will not be visible)."
+elif [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   if command -v xvfb-run >/dev/null 2>&1; then
     echo "No display: running the panel under xvfb-run (it will not be visible)."
     launcher=(xvfb-run -a)
@@ -40,44 +53,95 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   fi
 fi
 
-if [ "$lan" = 1 ]; then
-  exec "${launcher[@]}" "$panel" "$@"
-fi
-
-sim_port=7001
 sim_pid=""
+panel_group=""
+
+# True while any process of the group is left.
+group_alive() {
+  kill -0 -- "-$1" 2>/dev/null
+}
+
+# Waits up to $2 tenths of a second for the group to end.
+wait_group() {
+  local i
+  for ((i = 0; i < $2; i++)); do
+    group_alive "$1" || return 0
+    sleep 0.1
+  done
+  ! group_alive "$1"
+}
+
+stop_panel() {
+  local group=$panel_group
+  panel_group=""
+  [ -n "$group" ] || return 0
+  # The panel first, so that xvfb-run ends its Xvfb and removes its files;
+  # then whatever of the group is left.
+  if command -v pgrep >/dev/null 2>&1; then
+    pgrep -g "$group" -x lv4420-panel | xargs -r kill -TERM 2>/dev/null || true
+  else
+    kill -TERM -- "-$group" 2>/dev/null || true
+  fi
+  wait_group "$group" 50 && return 0
+  kill -TERM -- "-$group" 2>/dev/null || true
+  wait_group "$group" 20 && return 0
+  kill -KILL -- "-$group" 2>/dev/null || true
+}
+
 stop_sim() {
-  if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
+  local pid=$sim_pid
+  sim_pid=""
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
   fi
 }
-trap stop_sim EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
 
-sim=$(find_exe lv4420-sim)
-if [ -n "$sim" ]; then
-  "$sim" --bind 127.0.0.1 --port "$sim_port" &
-  sim_pid=$!
-  sleep 0.5
-  if ! kill -0 "$sim_pid" 2>/dev/null; then
-    echo "lv4420-sim did not start (is port $sim_port taken?); the panel will find no device." >&2
-    sim_pid=""
-  else
-    echo "Simulated device lv4420-sim running on 127.0.0.1:$sim_port (pid $sim_pid)."
-  fi
+cleanup() {
+  trap - INT TERM HUP
+  stop_panel
+  stop_sim
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# Starts the panel in a process group of its own (job control on for this one
+# command): its Xvfb joins that group, and the panel does not ignore signals
+# as a plain background command of a script would.
+start_panel() {
+  set -m
+  "${launcher[@]}" "$panel" "$@" &
+  panel_group=$!
+  set +m
+}
+
+if [ "$lan" = 1 ]; then
+  start_panel "$@"
 else
-  echo "lv4420-sim is not built in this tree; starting the panel without a simulated device." >&2
+  sim_port=${LV_SIM_PORT:-7001}
+  sim=$(find_exe lv4420-sim)
+  if [ -n "$sim" ]; then
+    "$sim" --bind 127.0.0.1 --port "$sim_port" &
+    sim_pid=$!
+    sleep 0.5
+    if ! kill -0 "$sim_pid" 2>/dev/null; then
+      echo "lv4420-sim did not start (is port $sim_port taken?); the panel will find no device." >&2
+      sim_pid=""
+    else
+      echo "Simulated device lv4420-sim running on 127.0.0.1:$sim_port (pid $sim_pid)."
+    fi
+  else
+    echo "lv4420-sim is not built in this tree; starting the panel without a simulated device." >&2
+  fi
+
+  echo "Starting the panel: SCANNING looks for devices at 127.0.0.1:$sim_port."
+  # A system-chosen local port: the simulator answers whichever port asked, and
+  # a port 7000 taken by another program cannot make the panel deaf.
+  start_panel --broadcast-address 127.0.0.1 --device-port "$sim_port" --local-port 0 "$@"
 fi
 
-echo "Starting the panel: SCANNING looks for devices at 127.0.0.1:$sim_port."
 status=0
-# A system-chosen local port: the simulator answers whichever port asked, and
-# a port 7000 taken by another program cannot make the panel deaf.
-"${launcher[@]}" "$panel" --broadcast-address 127.0.0.1 --device-port "$sim_port" \
-  --local-port 0 "$@" &
-panel_pid=$!
-trap 'kill "$panel_pid" 2>/dev/null; exit 143' TERM HUP
-wait "$panel_pid" || status=$?
+wait "$panel_group" || status=$?
 exit "$status"

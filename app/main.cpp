@@ -7,55 +7,50 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
-#include <cstring>
 
 namespace
 {
 
-// True when the command line only asks for help or the version: those are
-// answered without a window system, so they work over a plain terminal too.
-bool asksForTextOnly(int argc, char *argv[])
+void printError(const QString &message)
 {
-    for (int i = 1; i < argc; ++i) {
-        for (const char *flag : {"-h", "--help", "--help-all", "-?", "-v", "--version"}) {
-            if (std::strcmp(argv[i], flag) == 0)
-                return true;
-        }
-    }
-    return false;
+    std::fprintf(stderr, "lv4420-panel: %s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (asksForTextOnly(argc, argv)) {
+    // The command line is read and checked before anything opens the window
+    // system, so that a bad option is named even where there is no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    LinkEndpoints endpoints;
+    QString error;
+    QCommandLineParser parser;
+    switch (readPanelOptions(parser, arguments, endpoints, error)) {
+    case PanelCommand::Refused:
+        printError(error);
+        return 2;
+    case PanelCommand::TextOnly: {
+        // Help and version need no window system either.
         QCoreApplication textApp(argc, argv);
         QCoreApplication::setApplicationVersion(QStringLiteral(LV_VERSION));
-        QCommandLineParser parser;
-        addPanelOptions(parser);
         parser.process(textApp); // prints and exits
         return 0;
+    }
+    case PanelCommand::Run:
+        break;
     }
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(LV_VERSION));
-
-    // The options are read under the program's own name; start-up then
-    // renames the application for the settings store.
-    QCommandLineParser parser;
-    addPanelOptions(parser);
-    parser.process(app);
-    LinkEndpoints endpoints;
-    QString error;
-    if (!endpointsFromOptions(parser, endpoints, error)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-                     qPrintable(error));
-        return 1;
-    }
-
     lvInitResources();
     const std::unique_ptr<LVX_Widget> panel = startControlPanel(endpoints);
+    const QString portProblem = panel->commandPortProblem();
+    if (!portProblem.isEmpty())
+        printError(portProblem);
     panel->show();
     return QApplication::exec();
 }

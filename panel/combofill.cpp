@@ -60,18 +60,25 @@ const QStringList &colourNames()
     return names;
 }
 
+// Replaces the items and keeps the selection: a refill changes the language
+// of the texts, not what the device is shown to do. A box filled for the
+// first time starts at its first item.
 void refill(QComboBox *combo, const QStringList &items)
 {
+    const int selected = combo->currentIndex();
     combo->clear();
     combo->addItems(items);
+    if (selected > 0 && selected < combo->count())
+        combo->setCurrentIndex(selected);
 }
 
 } // namespace
 
 void LVX_Widget::fillComboBoxes()
 {
-    // Clearing and refilling moves current indexes; nothing of that may reach
-    // the device, exactly as while a status reply is applied.
+    // Clearing and refilling moves current indexes on the way back to the
+    // kept ones; nothing of that may reach the device, exactly as while a
+    // status reply is applied.
     const bool wasApplying = applyingStatus;
     applyingStatus = true;
 

@@ -3,27 +3,131 @@
 
 #include "panel/lvx_widget.h"
 
+#include "panel/previewlayouts.h"
 #include "protocol/lvx4420workdata.h"
 #include "ui_lvx_widget.h"
 
 #include <QButtonGroup>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+namespace
+{
+constexpr int SwitcherPage = 1;
+
+// The arranger slot of each layout family, by window count.
+using Arranger = void (LVX_Widget::*)(uint8_t);
+} // namespace
 
 void LVX_Widget::btnGrp_clicked(uint8_t idx)
 {
-    Q_UNUSED(idx)
+    if (currentPage != -1) {
+        const bool entersSwitcher = idx == SwitcherPage && currentPage != SwitcherPage;
+        const bool leavesSwitcher = idx != SwitcherPage && currentPage == SwitcherPage;
+        if (entersSwitcher || leavesSwitcher) {
+            const QString question =
+                entersSwitcher
+                    ? tr("Exiting Multi-viewer Mode will make Loopout return to the status you "
+                         "set for Switcher Mode last time. \nAre you sure? ")
+                    : tr("Exiting Switcher Mode will default the Matrix to one-to-one until you "
+                         "return to Switcher Mode. \nAre you sure? ");
+            // A status reply only shows the device's mode: it never asks and never sends.
+            if (applyingStatus)
+                return;
+            const QPointer<LVX_Widget> self(this);
+            const bool confirmed = confirmWorkModeChange(question);
+            if (!self || !confirmed)
+                return;
+            workData->sendWorkMode(cInterface, entersSwitcher ? 1 : 0);
+        }
+    }
+    resetPageButtons();
+    if (QAbstractButton *button = pageButtons->button(idx))
+        button->setStyleSheet(greenButtonStyle);
+    currentPage = idx;
+    ui->stackedWidget->setCurrentIndex(idx);
+}
+
+bool LVX_Widget::confirmWorkModeChange(const QString &question)
+{
+    // The box belongs to the window, so it goes with it if the window is
+    // destroyed while the question is open.
+    const QPointer<QMessageBox> box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("workModeQuestion"));
+    box->setIcon(QMessageBox::Question);
+    box->setText(question);
+    QPushButton *yes = box->addButton(tr("Ok"), QMessageBox::AcceptRole);
+    yes->setObjectName(QStringLiteral("btn_work_mode_yes"));
+    QPushButton *no = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    no->setObjectName(QStringLiteral("btn_work_mode_no"));
+    box->setDefaultButton(no);
+    box->setEscapeButton(no);
+    box->exec();
+    if (!box)
+        return false;
+    const bool confirmed = box->clickedButton() == yes;
+    delete box;
+    return confirmed;
 }
 
 void LVX_Widget::btnGrpWinAllMode_clicked(uint8_t idx)
 {
-    Q_UNUSED(idx)
+    showLayoutMode(idx);
+    workData->sendLayoutMode(cInterface, idx);
 }
 
 void LVX_Widget::showLayoutMode(int code)
 {
-    Q_UNUSED(code)
+    static const std::pair<int, Arranger> arrangers[] = {
+        {1, &LVX_Widget::btnGrpWin1Mode_clicked},   {4, &LVX_Widget::btnGrpWin4Mode_clicked},
+        {6, &LVX_Widget::btnGrpWin6Mode_clicked},   {8, &LVX_Widget::btnGrpWin8Mode_clicked},
+        {9, &LVX_Widget::btnGrpWin9Mode_clicked},   {10, &LVX_Widget::btnGrpWin10Mode_clicked},
+        {11, &LVX_Widget::btnGrpWin11Mode_clicked}, {12, &LVX_Widget::btnGrpWin12Mode_clicked},
+        {16, &LVX_Widget::btnGrpWin16Mode_clicked}};
+
+    layoutModeCode = code;
+    // All buttons off but the code's own, which is lit; only buttons that
+    // change are restyled.
+    for (int each : preview::modeCodes())
+        setModeButtonImage(each, each != code);
+    // All tiles hidden but those the code shows, so that a set shown again
+    // is not hidden and re-shown.
+    const preview::Arrangement *arrangement = preview::arrangementFor(code);
+    if (!arrangement) {
+        hideAllTiles();
+        return;
+    }
+    hideTilesExcept(arrangement->set, arrangement->showClocks);
+    for (const auto &arranger : arrangers) {
+        if (arranger.first == arrangement->family)
+            (this->*arranger.second)(uint8_t(code));
+    }
 }
 
-void LVX_Widget::resetModeButtons() {}
+void LVX_Widget::resetModeButtons()
+{
+    for (int code : preview::modeCodes())
+        setModeButtonImage(code, true);
+}
+
+void LVX_Widget::setModeButtonImage(int code, bool off)
+{
+    const preview::Family *family = preview::familyOf(code);
+    QAbstractButton *button = modeButtons
+                                  ? modeButtons->button(code)
+                                  : findChild<QAbstractButton *>(preview::modeButtonName(code));
+    if (!family || !button)
+        return;
+    const QString sheet =
+        QStringLiteral("QPushButton{border:0px;image:url(:/images/mode_btn/mode_%1_%2_%3.bmp)}")
+            .arg(family->windows)
+            .arg(code - family->firstCode + 1, 2, 10, QLatin1Char('0'))
+            .arg(QLatin1String(off ? "off" : "on"));
+    // Restyling only the buttons that change keeps a layout switch cheap.
+    if (button->styleSheet() != sheet)
+        button->setStyleSheet(sheet);
+}
 
 void LVX_Widget::resetPageButtons()
 {

@@ -12,13 +12,39 @@
 
 #include <QButtonGroup>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
+#include <QLabel>
 #include <QListView>
 #include <QTimer>
+
+#include <functional>
 
 namespace
 {
 const char *const WindowStyle = "QWidget#LVX_Widget{background-color:rgb(57,60,65);}";
+
+// A label whose text is built again whenever the interface language changes.
+class TranslatedLabel : public QLabel
+{
+public:
+    TranslatedLabel(std::function<QString()> text, QWidget *parent)
+        : QLabel(parent), m_text(std::move(text))
+    {
+        setText(m_text());
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            setText(m_text());
+        QLabel::changeEvent(event);
+    }
+
+private:
+    std::function<QString()> m_text;
+};
 } // namespace
 
 LVX_Widget::LVX_Widget(QWidget *parent, const LinkEndpoints &endpoints)
@@ -29,6 +55,10 @@ LVX_Widget::LVX_Widget(QWidget *parent, const LinkEndpoints &endpoints)
     createDeviceObjects(endpoints);
     applyStyles();
     fillComboBoxes();
+    setUpUmdTextFields();
+    const QString portError = workData->commandSocketError();
+    if (!portError.isEmpty())
+        showCommandPortProblem(endpoints.localPort, portError);
 }
 
 LVX_Widget::~LVX_Widget()
@@ -44,7 +74,11 @@ void LVX_Widget::createDeviceObjects(const LinkEndpoints &endpoints)
     connect(scanLink, &FourScren::sigend_datapack, this, &LVX_Widget::onDeviceTableChanged);
 
     workData = new LVX4420_workdata(this, endpoints);
-    connect(workData, &LVX4420_workdata::on_signals_Data, this, &LVX_Widget::onStatusData);
+    // Queued: a reply is applied from the event loop, not inside the protocol
+    // object's delivery, so the window (and the protocol object with it) may be
+    // closed during the pause of an application.
+    connect(workData, &LVX4420_workdata::on_signals_Data, this, &LVX_Widget::onStatusData,
+            Qt::QueuedConnection);
 
     settingsPanel = new SetWidget;
     settingsPanel->setAttribute(Qt::WA_ShowModal);
@@ -119,6 +153,30 @@ void LVX_Widget::applyStyles()
     setAllTimeCode(true);
     audioAlarmOn = true;
     ui->btn_audio_alarm_enable->setStyleSheet(greenButtonStyle);
+}
+
+void LVX_Widget::showCommandPortProblem(quint16 port, const QString &reason)
+{
+    // Without its command socket the panel still sends, but no status reply
+    // can reach it: say so rather than stay silently deaf.
+    commandPortProblemText =
+        QStringLiteral("cannot open local UDP port %1 for commands and status replies: %2; "
+                       "the device's replies cannot arrive (choose another port with "
+                       "--local-port)")
+            .arg(port)
+            .arg(reason);
+    auto *label = new TranslatedLabel(
+        [port, reason] {
+            return tr("Local UDP port %1 cannot be opened: %2. Replies from the device "
+                      "cannot arrive; start the panel with another --local-port.")
+                .arg(port)
+                .arg(reason);
+        },
+        ui->groupBox_set);
+    label->setObjectName(QStringLiteral("label_command_port"));
+    label->setStyleSheet(QStringLiteral("color:rgb(255,110,110)"));
+    label->setWordWrap(true);
+    ui->gridLayout_7->addWidget(label, 1, 1, 1, 3);
 }
 
 void LVX_Widget::showVersion()

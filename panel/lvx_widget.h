@@ -188,6 +188,19 @@ private:
     std::array<QVector<ModeGroupBox *>, 14> tileSets{};
     std::array<QVector<QWidget *>, 14> tileSetClocks{};
 
+    // Preview arrangement and layout-mode buttons (preview.cpp, layoutmodes.cpp).
+    // arrangePreview lays out `code` when it belongs to the family of `family` windows.
+    void arrangePreview(int family, int code);
+    void setModeButtonImage(int code, bool off);
+    // Hides every tile and clock but those of `keepSet` (its clocks too if `keepClocks`).
+    void hideTilesExcept(int keepSet, bool keepClocks);
+    // Frame switches last applied to each set (-1: unknown); restyling a tile is costly.
+    std::array<int, 14> tileSetFrames{};
+    // Asks the operator before a page click changes the working mode; true = go on.
+    bool confirmWorkModeChange(const QString &question);
+    // Tests reach the status-reply flag through this class.
+    friend class PanelTestAccess;
+
     bool allUmdOn = true;
     std::array<bool, 16> umdOn{};
     QMap<int, bool> umdChoices;
@@ -198,12 +211,47 @@ private:
     bool allFormatStatusOn = true;
     bool allTimeCodeOn = true;
     bool audioAlarmOn = true;
+
+    // UMD, audio, colours and controls pages: the text fields' length rule,
+    // the switch-button look, the colour selectors' shared body and the
+    // per-window cache kept in step with what the panel sends.
+    void setUpUmdTextFields();
+    void showSwitchState(QWidget *button, bool on);
+    void colourChosen(int selector, int colour);
+    void loadColourSelectors(QComboBox *windowSelector, int index);
+    void rememberSent(int row, int window, int value);
+    void loadPreset(int preset, int pauseMs); // preset 0: the factory default
     uint8_t nextLockState = 0;
     uchar cInterface = 1;
     const uchar *statusData = nullptr;
     std::array<std::array<uchar, 16>, 8> windowAttrCache{};
+    // Status reply application: replies are applied one at a time; one that
+    // arrives during another's pause waits (only the newest) and follows it.
+public:
+    // Length of the pause inside each application, 1000 ms (benchmarks use 0).
+    void setStatusPause(int milliseconds) { statusPauseMs = milliseconds; }
+    bool isApplyingStatus() const { return applyingStatus; }
+
+private:
+    bool applyStatusFrame(const QByteArray &frame);
+    QByteArray pendingStatusFrame;
+    bool statusApplyRunning = false;
+    int statusPauseMs = 1000;
     int languageIndex = 0;
+
+    // Device bar: targets the device that list item `index` carries, reads
+    // its state and fills the settings window's address fields.
+    void selectDevice(int index);
 
     // The source selectors are wired once, on the first fill.
     bool sourceCombosWired = false;
+
+    // Whether the command socket could bind: empty when it did, otherwise one
+    // line naming the local port and the reason; the device bar shows it too.
+public:
+    QString commandPortProblem() const { return commandPortProblemText; }
+
+private:
+    void showCommandPortProblem(quint16 port, const QString &reason);
+    QString commandPortProblemText;
 };

@@ -6,31 +6,89 @@
 #include "protocol/lvx4420workdata.h"
 #include "ui_lvx_widget.h"
 
+#include <QPointer>
+
+namespace
+{
+
+constexpr int Windows = 16;
+constexpr int FormatStatusAttribute = 0x5D;
+constexpr int TimeCodeAttribute = 0x5E;
+// Time the device needs to load a preset before its state is read back.
+constexpr int LoadDefaultPauseMs = 3000;
+constexpr int LoadCustomPauseMs = 2000;
+
+} // namespace
+
 void LVX_Widget::setAllFormatStatus(bool on)
 {
-    Q_UNUSED(on)
+    allFormatStatusOn = on;
+    showSwitchState(ui->btn_all_osd_enable, on);
+    for (int window = 1; window <= Windows; ++window)
+        setTileAttribute(FormatStatusAttribute, window, on ? 1 : 0);
 }
 
 void LVX_Widget::setAllTimeCode(bool on)
 {
-    Q_UNUSED(on)
+    allTimeCodeOn = on;
+    showSwitchState(ui->btn_all_time_code_enable, on);
+    for (int window = 1; window <= Windows; ++window)
+        setTileAttribute(TimeCodeAttribute, window, on ? 1 : 0);
 }
 
 void LVX_Widget::on_comboBox_output_format_activated(int index)
 {
-    Q_UNUSED(index)
+    if (!applyingStatus && index >= 0 && index < outputFormatCodes.size())
+        workData->sendOutputFormat(cInterface, outputFormatCodes.at(index));
 }
 
-void LVX_Widget::on_btn_all_osd_enable_clicked() {}
+void LVX_Widget::on_btn_all_osd_enable_clicked()
+{
+    setAllFormatStatus(!allFormatStatusOn);
+    workData->sendFormatStatusEnable(cInterface, allFormatStatusOn ? 1 : 0);
+}
 
-void LVX_Widget::on_btn_all_time_code_enable_clicked() {}
+void LVX_Widget::on_btn_all_time_code_enable_clicked()
+{
+    setAllTimeCode(!allTimeCodeOn);
+    workData->sendTimeCodeEnable(cInterface, allTimeCodeOn ? 1 : 0);
+}
 
-void LVX_Widget::on_btn_load_default_clicked() {}
+void LVX_Widget::loadPreset(int preset, int pauseMs)
+{
+    if (preset == 0)
+        workData->sendLoadDefault(cInterface);
+    else
+        workData->sendLoadCustom(cInterface, preset);
+    // The window keeps handling events (replies, clicks, another preset)
+    // while the device loads; it may be gone when the pause ends.
+    const QPointer<LVX_Widget> self(this);
+    waitProcessingEvents(pauseMs);
+    if (self)
+        workData->sendReadAll(cInterface);
+}
 
-void LVX_Widget::on_btn_save_to_custom1_clicked() {}
+void LVX_Widget::on_btn_load_default_clicked()
+{
+    loadPreset(0, LoadDefaultPauseMs);
+}
 
-void LVX_Widget::on_btn_load_custom1_clicked() {}
+void LVX_Widget::on_btn_save_to_custom1_clicked()
+{
+    workData->sendSaveCustom(cInterface, 1);
+}
 
-void LVX_Widget::on_btn_save_to_custom2_clicked() {}
+void LVX_Widget::on_btn_load_custom1_clicked()
+{
+    loadPreset(1, LoadCustomPauseMs);
+}
 
-void LVX_Widget::on_btn_load_custom2_clicked() {}
+void LVX_Widget::on_btn_save_to_custom2_clicked()
+{
+    workData->sendSaveCustom(cInterface, 2);
+}
+
+void LVX_Widget::on_btn_load_custom2_clicked()
+{
+    loadPreset(2, LoadCustomPauseMs);
+}

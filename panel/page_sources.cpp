@@ -5,14 +5,76 @@
 #include "protocol/lvx4420workdata.h"
 #include "ui_lvx_widget.h"
 
+#include <QComboBox>
+#include <QLabel>
+
+namespace
+{
+
+const QLatin1String WindowSourcePrefix("comboBox_win_");
+const QLatin1String SwitcherSourcePrefix("comboBox_switcher_");
+const QLatin1String WindowLabelPrefix("label_multi_win_");
+
+// Windows of each layout family, in the order of the family selector's items.
+constexpr int FamilyWindows[] = {1, 4, 6, 8, 9, 10, 11, 12, 16};
+constexpr int Families = int(sizeof FamilyWindows / sizeof FamilyWindows[0]);
+
+// The number that follows `prefix` in an object name: the whole decimal
+// suffix, so "comboBox_win_16" gives 16. 0 when the name has no such number.
+int numberAfter(const QString &name, QLatin1String prefix)
+{
+    const int at = name.indexOf(prefix);
+    if (at < 0)
+        return 0;
+    bool ok = false;
+    const int number = name.mid(at + prefix.size()).toInt(&ok, 10);
+    return ok ? number : 0;
+}
+
+} // namespace
+
 void LVX_Widget::onSourceComboChanged(int index)
 {
-    Q_UNUSED(index)
+    const auto *combo = qobject_cast<const QComboBox *>(sender());
+    if (!combo || applyingStatus)
+        return;
+    const QString name = combo->objectName();
+    const int number = name.contains(WindowSourcePrefix) ? numberAfter(name, WindowSourcePrefix)
+                                                         : numberAfter(name, SwitcherSourcePrefix);
+    // A window or output and an input that exist; a selector without items
+    // (index -1) or a name without a number has nothing to route.
+    if (number < 1 || number > 16 || index < 0 || index >= 16)
+        return;
+    // Windows and switcher outputs share one routing command.
+    workData->sendWindowSource(cInterface, index + 1, number);
 }
 
 void LVX_Widget::on_comboBox_select_win_currentIndexChanged(int index)
 {
-    Q_UNUSED(index)
+    const bool known = index >= 0 && index < Families;
+    if (known && index < ui->stackedWidget_win->count())
+        ui->stackedWidget_win->setCurrentIndex(index);
+    const int count = known ? FamilyWindows[index] : 0;
+
+    // The one-window family has mode buttons of its own for every window, so
+    // none of the window selectors applies there.
+    const auto unused = [count](int window) { return count == 1 || count < window; };
+    for (QComboBox *combo : findChildren<QComboBox *>()) {
+        const QString name = combo->objectName();
+        if (name.contains(WindowSourcePrefix))
+            combo->setEnabled(!unused(numberAfter(name, WindowSourcePrefix)));
+    }
+    for (QLabel *label : findChildren<QLabel *>()) {
+        const QString name = label->objectName();
+        if (name.contains(WindowLabelPrefix)) {
+            label->setStyleSheet(unused(numberAfter(name, WindowLabelPrefix))
+                                     ? QStringLiteral("color:gray")
+                                     : QStringLiteral("color:green"));
+        }
+    }
 }
 
-void LVX_Widget::on_btn_one_to_one_clicked() {}
+void LVX_Widget::on_btn_one_to_one_clicked()
+{
+    workData->sendOneToOne(cInterface);
+}

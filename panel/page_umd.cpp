@@ -3,36 +3,155 @@
 #include "panel/lvx_widget.h"
 
 #include "protocol/lvx4420workdata.h"
+#include "protocol/tables.h"
 #include "ui_lvx_widget.h"
+
+#include <QValidator>
+
+namespace
+{
+
+constexpr int Windows = 16;
+constexpr int UmdSwitchAttribute = 0x36;
+constexpr int UmdTextAttribute = 0x1E;
+
+QPushButton *Ui_LVX_Widget::*const umdButtons[Windows] = {
+    &Ui_LVX_Widget::btn_sdi1,  &Ui_LVX_Widget::btn_sdi2,  &Ui_LVX_Widget::btn_sdi3,
+    &Ui_LVX_Widget::btn_sdi4,  &Ui_LVX_Widget::btn_sdi5,  &Ui_LVX_Widget::btn_sdi6,
+    &Ui_LVX_Widget::btn_sdi7,  &Ui_LVX_Widget::btn_sdi8,  &Ui_LVX_Widget::btn_sdi9,
+    &Ui_LVX_Widget::btn_sdi10, &Ui_LVX_Widget::btn_sdi11, &Ui_LVX_Widget::btn_sdi12,
+    &Ui_LVX_Widget::btn_sdi13, &Ui_LVX_Widget::btn_sdi14, &Ui_LVX_Widget::btn_sdi15,
+    &Ui_LVX_Widget::btn_sdi16};
+
+QLineEdit *Ui_LVX_Widget::*const umdTextFields[Windows] = {
+    &Ui_LVX_Widget::lineEdit_sdi1,  &Ui_LVX_Widget::lineEdit_sdi2,  &Ui_LVX_Widget::lineEdit_sdi3,
+    &Ui_LVX_Widget::lineEdit_sdi4,  &Ui_LVX_Widget::lineEdit_sdi5,  &Ui_LVX_Widget::lineEdit_sdi6,
+    &Ui_LVX_Widget::lineEdit_sdi7,  &Ui_LVX_Widget::lineEdit_sdi8,  &Ui_LVX_Widget::lineEdit_sdi9,
+    &Ui_LVX_Widget::lineEdit_sdi10, &Ui_LVX_Widget::lineEdit_sdi11, &Ui_LVX_Widget::lineEdit_sdi12,
+    &Ui_LVX_Widget::lineEdit_sdi13, &Ui_LVX_Widget::lineEdit_sdi14, &Ui_LVX_Widget::lineEdit_sdi15,
+    &Ui_LVX_Widget::lineEdit_sdi16};
+
+bool validWindow(int window)
+{
+    return window >= 1 && window <= Windows;
+}
+
+// True when code units `at - 1` and `at` of `text` are the two halves of one
+// surrogate pair, so that `at` is no place to cut.
+bool splitsPair(const QString &text, int at)
+{
+    return at > 0 && at < text.size() && text.at(at - 1).isHighSurrogate() &&
+           text.at(at).isLowSurrogate();
+}
+
+// Removes code units from `text` until at most lv::MaxUmdTextChars remain:
+// the ones just before `cursor` (what was typed or pasted last), widened so
+// that no surrogate pair loses one half. Moves `cursor` to the cut.
+void fitUmdText(QString &text, int &cursor)
+{
+    const int excess = int(text.size()) - lv::MaxUmdTextChars;
+    if (excess <= 0)
+        return;
+    int end = qBound(excess, cursor, int(text.size()));
+    int start = end - excess;
+    if (splitsPair(text, start))
+        --start;
+    if (splitsPair(text, end))
+        ++end;
+    text.remove(start, end - start);
+    cursor = start;
+}
+
+// Keeps a UMD text field at what one window's text can hold: typing beyond
+// it is refused and a longer paste or text set from code keeps its start.
+class UmdTextValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &pos) const override
+    {
+        fitUmdText(input, pos);
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+void LVX_Widget::setUpUmdTextFields()
+{
+    for (QLineEdit *Ui_LVX_Widget::*field : umdTextFields)
+        (ui->*field)->setValidator(new UmdTextValidator(ui->*field));
+}
+
+void LVX_Widget::showSwitchState(QWidget *button, bool on)
+{
+    // Unchanged style sheets are not set again: restyling is the costly part
+    // of applying a status reply.
+    const QString &style = on ? greenButtonStyle : greyButtonStyle;
+    if (button->styleSheet() != style)
+        button->setStyleSheet(style);
+}
 
 void LVX_Widget::umdSwitchClicked(int window)
 {
-    Q_UNUSED(window)
+    if (!validWindow(window))
+        return;
+    setWindowUmd(window, !umdOn[size_t(window - 1)]);
+    workData->sendUmdSwitch(cInterface, window, umdOn[size_t(window - 1)] ? 1 : 0);
 }
 
 void LVX_Widget::umdTextEdited(int window)
 {
-    Q_UNUSED(window)
+    if (!validWindow(window))
+        return;
+    QString text = (ui->*umdTextFields[window - 1])->text();
+    showWindowUmdText(window, text);
+    // The field already holds no more than a window's text; cut again in case
+    // a longer text got in some other way, never through a surrogate pair.
+    int end = int(text.size());
+    fitUmdText(text, end);
+    if (!applyingStatus)
+        workData->sendUmdText(cInterface, window, text);
 }
 
 void LVX_Widget::setWindowUmd(int window, bool on)
 {
-    Q_UNUSED(window)
-    Q_UNUSED(on)
+    if (!validWindow(window))
+        return;
+    if (!umdBulkApplying)
+        umdChoices[window] = on;
+    umdOn[size_t(window - 1)] = on;
+    showSwitchState(ui->*umdButtons[window - 1], on);
+    setTileAttribute(UmdSwitchAttribute, window, on ? 1 : 0);
 }
 
 void LVX_Widget::setAllUmd(bool on)
 {
-    Q_UNUSED(on)
+    allUmdOn = on;
+    showSwitchState(ui->btn_all_umd_on, on);
+    // A window switched off by its own choice stays off; the others follow
+    // the master. The master records no choices, so they survive its toggles.
+    for (int window = 1; window <= Windows; ++window) {
+        const auto choice = umdChoices.constFind(window);
+        if (choice != umdChoices.constEnd() && !choice.value())
+            continue;
+        umdBulkApplying = true;
+        setWindowUmd(window, allUmdOn);
+        umdBulkApplying = false;
+    }
 }
 
 void LVX_Widget::showWindowUmdText(int window, const QString &text)
 {
-    Q_UNUSED(window)
-    Q_UNUSED(text)
+    setTileAttribute(UmdTextAttribute, window, 0, text);
 }
 
-void LVX_Widget::on_btn_all_umd_on_clicked() {}
+void LVX_Widget::on_btn_all_umd_on_clicked()
+{
+    setAllUmd(!allUmdOn);
+    workData->sendAllUmd(cInterface, allUmdOn ? 1 : 0);
+}
 
 void LVX_Widget::on_btn_sdi1_clicked()
 {

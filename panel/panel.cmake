@@ -7,6 +7,8 @@ target_sources(lvpanel PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/combofill.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicebar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/preview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/previewlayouts.h
+  ${CMAKE_CURRENT_LIST_DIR}/previewlayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layoutmodes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_sources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_umd.cpp

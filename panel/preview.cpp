@@ -3,54 +3,221 @@
 
 #include "panel/lvx_widget.h"
 
+#include "panel/previewlayouts.h"
 #include "ui_lvx_widget.h"
 #include "widgets/modegroupbox.h"
+#include "widgets/myhtimedate.h"
+#include "widgets/mytimedate.h"
+#include "widgets/mytimewidget.h"
 
-void LVX_Widget::buildPreview() {}
+#include <QButtonGroup>
+#include <QPushButton>
 
-void LVX_Widget::hideAllTiles() {}
+namespace
+{
+
+const char *const DarkPreview = "QGroupBox#groupBox_mode{background-color:rgb(57,60,65);}";
+const char *const GreyPreview = "QGroupBox#groupBox_mode{background-color:rgb(127,127,127);}";
+// The tiles' border setting, which restyles the tile and number frames.
+constexpr int BorderAttribute = 0x3F;
+
+QWidget *createClock(preview::Member member)
+{
+    switch (member) {
+    case preview::Member::AnalogueClock:
+        return new MyTimeWidget;
+    case preview::Member::DateClock:
+        return new MyTimeDate;
+    case preview::Member::WideDateClock:
+        return new MyHTimeDate;
+    case preview::Member::Tile:
+        break;
+    }
+    return nullptr;
+}
+
+void applySize(QWidget *widget, const preview::SizeRule &rule, const QSize &area)
+{
+    if (rule.width.isFixed() && rule.height.isFixed())
+        widget->setFixedSize(rule.width.of(area), rule.height.of(area));
+    else if (rule.width.isFixed())
+        widget->setFixedWidth(rule.width.of(area));
+    else if (rule.height.isFixed())
+        widget->setFixedHeight(rule.height.of(area));
+}
+
+// Sets a style sheet only when it changes: restyling a container repolishes
+// everything inside it.
+void setStyleSheetIfChanged(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
+} // namespace
+
+void LVX_Widget::buildPreview()
+{
+    resetModeButtons();
+    modeButtons = new QButtonGroup(this);
+    for (int code : preview::modeCodes())
+        modeButtons->addButton(findChild<QPushButton *>(preview::modeButtonName(code)), code);
+    connect(modeButtons, &QButtonGroup::idClicked, this, &LVX_Widget::btnGrpWinAllMode_clicked);
+
+    ui->g_sdi->hide();
+    for (int set = 0; set < preview::TileSetCount; ++set) {
+        const QVector<preview::Cell> &cells = preview::tileSetCells(set);
+        QVector<ModeGroupBox *> &tiles = tileSets[std::size_t(set)];
+        tiles.fill(nullptr, std::count_if(cells.begin(), cells.end(), [](const preview::Cell &c) {
+                       return c.member == preview::Member::Tile;
+                   }));
+        for (const preview::Cell &cell : cells) {
+            QWidget *widget = nullptr;
+            if (cell.member == preview::Member::Tile) {
+                auto *tile = new ModeGroupBox;
+                tiles[cell.window - 1] = tile;
+                widget = tile;
+                widget->setProperty("window", cell.window);
+            } else {
+                widget = createClock(cell.member);
+                tileSetClocks[std::size_t(set)].append(widget);
+            }
+            // The tiles' object name carries their style sheets, so the set is a property.
+            widget->setProperty("tileSet", QString(QLatin1Char(char('A' + set))));
+            ui->gridLayout_mode->addWidget(widget, cell.row, cell.column, cell.rowSpan,
+                                           cell.columnSpan);
+        }
+    }
+    tileSetFrames.fill(-1);
+    hideAllTiles();
+    for (int window = 1; window <= 16; ++window)
+        setTileAttribute(0, window, 0, QStringLiteral("%1").arg(window));
+}
+
+void LVX_Widget::hideAllTiles()
+{
+    hideTilesExcept(-1, false);
+}
+
+void LVX_Widget::hideTilesExcept(int keepSet, bool keepClocks)
+{
+    for (std::size_t set = 0; set < tileSets.size(); ++set) {
+        const bool keep = int(set) == keepSet;
+        if (!keep) {
+            for (ModeGroupBox *tile : tileSets[set])
+                tile->hide();
+        }
+        if (!keep || !keepClocks) {
+            for (QWidget *clock : tileSetClocks[set])
+                clock->hide();
+        }
+    }
+}
 
 void LVX_Widget::setTileAttribute(int code, int window, int value, const QString &text)
 {
-    Q_UNUSED(code)
-    Q_UNUSED(window)
-    Q_UNUSED(value)
-    Q_UNUSED(text)
+    if (window == 0) {
+        for (int each = 1; each <= 16; ++each)
+            setTileAttribute(code, each, value, text);
+        return;
+    }
+    if (window < 1 || window > 16 || code < 0 || code > 0xFF)
+        return;
+    if (code == BorderAttribute)
+        tileSetFrames.fill(-1); // the border setting restyles the same frames
+    // Every set holds its windows 1 … n in order, so a set has the window when it is long enough.
+    for (const QVector<ModeGroupBox *> &tiles : tileSets) {
+        if (window <= tiles.size())
+            tiles[window - 1]->applySetting(quint8(code), value, text);
+    }
+}
+
+void LVX_Widget::arrangePreview(int family, int code)
+{
+    const preview::Arrangement *arrangement = preview::arrangementFor(code);
+    if (!arrangement || arrangement->family != family)
+        return;
+    const std::size_t set = std::size_t(arrangement->set);
+    const QVector<ModeGroupBox *> &tiles = tileSets[set];
+    const QVector<preview::Cell> &cells = preview::tileSetCells(arrangement->set);
+
+    for (ModeGroupBox *tile : tiles)
+        tile->show();
+    if (arrangement->showClocks) {
+        for (QWidget *clock : tileSetClocks[set])
+            clock->show();
+    }
+    const int side = arrangement->sideMargin;
+    ui->gridLayout_mode->setContentsMargins(side, 0, side, 0);
+    if (arrangement->zeroRowSpacing)
+        ui->gridLayout_mode->setVerticalSpacing(0);
+
+    setStyleSheetIfChanged(ui->groupBox_mode,
+                           QLatin1String(arrangement->grey ? GreyPreview : DarkPreview));
+
+    const QRect geometry = ui->groupBox_mode->geometry();
+    const QSize area(geometry.right() - geometry.left() + 1,
+                     geometry.bottom() - geometry.top() + 1);
+    const int frames = int(arrangement->tileFrame) | int(arrangement->numberFrame) << 1;
+    const bool restyle = tileSetFrames[set] != frames;
+    tileSetFrames[set] = frames;
+    for (int k = 0; k < tiles.size(); ++k) {
+        ModeGroupBox *tile = tiles[k];
+        applySize(tile, k < arrangement->bigTiles ? arrangement->big : arrangement->tile, area);
+        if (restyle) {
+            tile->setSelectedFrame(arrangement->tileFrame);
+            tile->setNumberFrame(arrangement->numberFrame);
+        }
+    }
+    if (arrangement->sizedClock != preview::Member::Tile) {
+        int clockIndex = 0;
+        for (const preview::Cell &cell : cells) {
+            if (cell.member == preview::Member::Tile)
+                continue;
+            if (cell.member == arrangement->sizedClock)
+                applySize(tileSetClocks[set][clockIndex], arrangement->clock, area);
+            ++clockIndex;
+        }
+    }
+    if (arrangement->singleTileTexts) {
+        tiles[0]->setNumberText(QStringLiteral("%1").arg(code));
+        tiles[0]->setUmdText(QStringLiteral("SDI %1").arg(code, 2, 10, QLatin1Char('0')));
+    }
 }
 
 void LVX_Widget::btnGrpWin1Mode_clicked(uint8_t idx)
 {
-    Q_UNUSED(idx)
+    arrangePreview(1, idx);
 }
 void LVX_Widget::btnGrpWin4Mode_clicked(uint8_t idx)
 {
-    Q_UNUSED(idx)
+    arrangePreview(4, idx);
 }
 void LVX_Widget::btnGrpWin6Mode_clicked(uint8_t idx)
 {
-    Q_UNUSED(idx)
+    arrangePreview(6, idx);
 }
 void LVX_Widget::btnGrpWin8Mode_clicked(uint8_t idx)
 {
-    Q_UNUSED(idx)
+    arrangePreview(8, idx);
 }
 void LVX_Widget::btnGrpWin9Mode_clicked(uint8_t idx)
 {
-    Q_UNUSED(idx)
+    arrangePreview(9, idx);
 }
 void LVX_Widget::btnGrpWin10Mode_clicked(uint8_t idx)
 {
-    Q_UNUSED(idx)
+    arrangePreview(10, idx);
 }
 void LVX_Widget::btnGrpWin11Mode_clicked(uint8_t idx)
 {
-    Q_UNUSED(idx)
+    arrangePreview(11, idx);
 }
 void LVX_Widget::btnGrpWin12Mode_clicked(uint8_t idx)
 {
-    Q_UNUSED(idx)
+    arrangePreview(12, idx);
 }
 void LVX_Widget::btnGrpWin16Mode_clicked(uint8_t idx)
 {
-    Q_UNUSED(idx)
+    arrangePreview(16, idx);
 }

@@ -49,6 +49,11 @@ quint16 LVX4420_workdata::commandPort() const
                                                                    : 0;
 }
 
+QString LVX4420_workdata::commandSocketError() const
+{
+    return commandPort() != 0 ? QString() : m_commandSocket->errorString();
+}
+
 void LVX4420_workdata::receiveSerialBytes(const QByteArray &data)
 {
     collectFrames(data.constData(), int(data.size()));

@@ -29,6 +29,9 @@ public:
 
     // Local port the command socket is bound to (0 when the bind failed).
     quint16 commandPort() const;
+    // Why the command socket could not bind (port taken, no permission);
+    // empty when it is bound.
+    QString commandSocketError() const;
 
     // When set, every frame an encoder builds goes to `sink` instead of the
     // transport (dry runs of the command-line controller).

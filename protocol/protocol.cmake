@@ -1,6 +1,8 @@
 target_sources(lvlink PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/tables.h
   ${CMAKE_CURRENT_LIST_DIR}/tables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commandranges.h
+  ${CMAKE_CURRENT_LIST_DIR}/commandranges.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statuspayload.h
   ${CMAKE_CURRENT_LIST_DIR}/statuspayload.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lvx4420workdata.h

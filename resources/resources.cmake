@@ -8,7 +8,7 @@ set(LV_RES_OUT ${CMAKE_BINARY_DIR}/resources)
 
 # Artwork generator: draws the pictures with QPainter on QImage (no platform plugin).
 add_executable(lvartgen ${LV_RES_SRC}/artgen/artgen.cpp)
-target_link_libraries(lvartgen PRIVATE Qt5::Gui)
+target_link_libraries(lvartgen PRIVATE Qt::Gui)
 
 # Translation catalogues.
 set(LV_RES_QM)
@@ -18,7 +18,7 @@ foreach(lang Chinese English)
   add_custom_command(
     OUTPUT ${qm}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${LV_RES_OUT}/images/translate
-    COMMAND Qt5::lrelease -silent ${ts} -qm ${qm}
+    COMMAND ${LV_QT}::lrelease -silent ${ts} -qm ${qm}
     DEPENDS ${ts}
     COMMENT "Compiling lang_${lang}.qm"
     VERBATIM)
@@ -40,7 +40,7 @@ add_custom_command(
 set(LV_RES_CPP ${LV_RES_OUT}/qrc_lvresources.cpp)
 add_custom_command(
   OUTPUT ${LV_RES_CPP}
-  COMMAND Qt5::rcc --name lvresources --output ${LV_RES_CPP} ${LV_RES_QRC}
+  COMMAND ${LV_QT}::rcc --name lvresources --output ${LV_RES_CPP} ${LV_RES_QRC}
   DEPENDS ${LV_RES_QRC} ${LV_RES_QM}
   COMMENT "Compiling the resource bundle"
   VERBATIM)

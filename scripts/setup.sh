@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only those missing), then
-# configures and builds the project in build/.  Sourced by run.sh and test.sh.
+# configures and builds the project.  Sourced by run.sh and test.sh.
+#
+# LV_QT_MAJOR=5 (the default) builds with Qt 5.15 in build/; LV_QT_MAJOR=6
+# builds with Qt 6 in build-qt6/ and installs the Qt 6 packages only then.
 set -euo pipefail
 
 LV_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-LV_BUILD="${LV_BUILD:-$LV_ROOT/build}"
+LV_QT_MAJOR="${LV_QT_MAJOR:-5}"
+case "$LV_QT_MAJOR" in
+  5) LV_BUILD="${LV_BUILD:-$LV_ROOT/build}" ;;
+  6) LV_BUILD="${LV_BUILD:-$LV_ROOT/build-qt6}" ;;
+  *) echo "LV_QT_MAJOR must be 5 or 6, not '$LV_QT_MAJOR'" >&2; exit 2 ;;
+esac
 
 LV_PACKAGES=(
   g++ make cmake pkg-config
-  qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools
   libbenchmark-dev
   fonts-wqy-zenhei xvfb xauth
+  desktop-file-utils appstream man-db
 )
+if [ "$LV_QT_MAJOR" = 6 ]; then
+  LV_PACKAGES+=(qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools)
+else
+  LV_PACKAGES+=(qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools)
+fi
 
 lv_missing_packages() {
   local p
@@ -43,10 +56,14 @@ lv_install_packages() {
 lv_build() {
   local type="${CMAKE_BUILD_TYPE:-RelWithDebInfo}"
   if [ ! -f "$LV_BUILD/CMakeCache.txt" ]; then
-    cmake -S "$LV_ROOT" -B "$LV_BUILD" -DCMAKE_BUILD_TYPE="$type" >/dev/null
+    cmake -S "$LV_ROOT" -B "$LV_BUILD" -DCMAKE_BUILD_TYPE="$type" \
+      -DLV_QT_MAJOR="$LV_QT_MAJOR" >/dev/null
   fi
   cmake --build "$LV_BUILD" --parallel "$(nproc)" -- --no-print-directory
 }
 
 lv_install_packages
-lv_build
+# Sourced with --no-build: set-up only (the caller configures its own build).
+if [ "${1:-}" != "--no-build" ]; then
+  lv_build
+fi

@@ -1,13 +1,13 @@
 #include "settings/setwidget.h"
 
+#include "link/ipv4.h"
+#include "settings/ipv4fieldvalidator.h"
 #include "ui_setwidget.h"
 #include "widgets/styles.h"
 
 #include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QSerialPortInfo>
 
 namespace
@@ -15,10 +15,7 @@ namespace
 
 const char *const kEnabledLabel = "color:green";
 const char *const kDisabledLabel = "color:gray";
-
-// A dotted IPv4 address: four octets 0..255.
-const QString kIpPattern = QStringLiteral("\\b(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}"
-                                          "(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\b");
+const char *const kNoticeLabel = "color:rgb(255,110,110)";
 
 const QString kAnyAddress = QStringLiteral("0.0.0.0");
 
@@ -35,11 +32,17 @@ SetWidget::SetWidget(QWidget *parent) : QWidget(parent), ui(new Ui::SetWidget)
 
     setSerialControlsEnabled(false);
 
-    const QRegularExpression ipExpression(kIpPattern);
     for (QLineEdit *edit :
          {ui->lineEdit_ip, ui->lineEdit_subnetMask, ui->lineEdit_defaultGateway}) {
-        edit->setValidator(new QRegularExpressionValidator(ipExpression, edit));
+        edit->setValidator(new Ipv4FieldValidator(edit));
         edit->setInputMask(QStringLiteral("000.000.000.000"));
+    }
+    // Room for two lines under each button, kept while empty, so that a
+    // reason appearing moves nothing.
+    for (QLabel *notice : {ui->label_connect_status, ui->label_apply_status}) {
+        notice->setStyleSheet(QLatin1String(kNoticeLabel));
+        notice->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        notice->setMinimumHeight(2 * notice->fontMetrics().lineSpacing());
     }
 
     setAddressFieldsEnabled(true);
@@ -74,6 +77,8 @@ void SetWidget::setAddressFields(const QString &ip, const QString &mask, const Q
     ui->lineEdit_ip->setText(ip);
     ui->lineEdit_subnetMask->setText(mask);
     ui->lineEdit_defaultGateway->setText(gateway);
+    // A refusal of earlier values says nothing about these.
+    setApplyNotice(nullptr);
 }
 
 void SetWidget::showNetworkMode(int index)
@@ -84,7 +89,10 @@ void SetWidget::showNetworkMode(int index)
 
 void SetWidget::retranslate()
 {
+    // The form leaves the address fields' contents alone, so an APPLY after a
+    // language change sends what the operator sees.
     ui->retranslateUi(this);
+    showNotices();
     // The form's text of the connect button is "CONNECT"; keep it telling
     // what a click does while the port is open.
     if (m_serialPort->isOpen())
@@ -94,7 +102,9 @@ void SetWidget::retranslate()
 void SetWidget::on_btn_connect_clicked()
 {
     // In serial mode a click opens a closed port and closes an open one, so a
-    // failed open can simply be tried again with the next click.
+    // failed open can simply be tried again with the next click. Any click
+    // is a new attempt: what the last one said goes.
+    setConnectNotice(nullptr);
     if (connectionMode != 0)
         openSerialPort(!m_serialPort->isOpen());
     emit setLanConnect(connectionMode == 0 ? 1 : 0);
@@ -109,21 +119,36 @@ void SetWidget::on_comboBox_connection_mode_activated(int index)
 void SetWidget::on_comboBox_network_activated(int index)
 {
     setAddressFieldsEnabled(index == 0);
-    if (index == 1)
+    if (index == 1) {
+        setApplyNotice(nullptr);
         emit applyIP(1, kAnyAddress, kAnyAddress, kAnyAddress);
+    }
 }
 
 void SetWidget::on_btn_apply_clicked()
 {
-    emit applyIP(ui->comboBox_network->currentIndex(), ui->lineEdit_ip->text(),
-                 ui->lineEdit_subnetMask->text(), ui->lineEdit_defaultGateway->text());
+    const int network = ui->comboBox_network->currentIndex();
+    const QString ip = ui->lineEdit_ip->text();
+    const QString mask = ui->lineEdit_subnetMask->text();
+    const QString gateway = ui->lineEdit_defaultGateway->text();
+    // Static settings that cannot work would cut the device off the LAN:
+    // they are not sent, and the window says why.
+    if (network == 0 && !lv::staticIpProblem(ip, mask, gateway).isEmpty()) {
+        setApplyNotice([ip, mask, gateway] { return lv::staticIpProblem(ip, mask, gateway); });
+        return;
+    }
+    setApplyNotice(nullptr);
+    emit applyIP(network, ip, mask, gateway);
 }
 
 void SetWidget::openSerialPort(bool open)
 {
     openRequested = open;
+    // Each attempt replaces what the last one said.
+    setConnectNotice(nullptr);
     if (open) {
-        m_serialPort->setPortName(ui->comCOM->currentText());
+        const QString path = ui->comCOM->currentText();
+        m_serialPort->setPortName(path);
         if (m_serialPort->isOpen()) {
             m_serialPort->clear(QSerialPort::AllDirections);
             m_serialPort->close();
@@ -147,8 +172,25 @@ void SetWidget::openSerialPort(bool open)
         } else {
             qDebug() << "打开失败"
                      << "错误码：" << m_serialPort->error();
-            // The button keeps "CONNECT"; its tool tip tells the operator why.
-            ui->btn_connect->setToolTip(m_serialPort->errorString());
+            // The button keeps "CONNECT"; the window tells the operator why.
+            const QString reason = m_serialPort->errorString();
+            ui->btn_connect->setToolTip(reason);
+            switch (m_serialPort->error()) {
+            case QSerialPort::DeviceNotFoundError:
+                setConnectNotice([path] { return tr("No such serial device: %1").arg(path); });
+                break;
+            case QSerialPort::PermissionError:
+                setConnectNotice([path] {
+                    return tr("Permission denied for %1, or another program has it open: the "
+                              "user must be in the group that owns the device, usually dialout")
+                        .arg(path);
+                });
+                break;
+            default:
+                setConnectNotice(
+                    [path, reason] { return tr("Cannot open %1: %2").arg(path, reason); });
+                break;
+            }
         }
     } else {
         portOpen = false;
@@ -170,15 +212,19 @@ void SetWidget::onSerialError(QSerialPort::SerialPortError error)
         !m_serialPort->isOpen())
         return;
     const QString reason = m_serialPort->errorString();
+    const QString path = ui->comCOM->currentText();
     // Closed from the event loop rather than from inside the port's own
     // notification, which is still running.
     QMetaObject::invokeMethod(
         this,
-        [this, reason] {
+        [this, reason, path] {
             if (!m_serialPort->isOpen())
                 return;
             openSerialPort(false);
             ui->btn_connect->setToolTip(reason);
+            setConnectNotice([path, reason] {
+                return tr("The serial port %1 was closed: %2").arg(path, reason);
+            });
         },
         Qt::QueuedConnection);
 }
@@ -199,4 +245,24 @@ void SetWidget::setAddressFieldsEnabled(bool enabled)
     const QString style = QLatin1String(enabled ? kEnabledLabel : kDisabledLabel);
     for (QLabel *label : {ui->label_ip, ui->label_subnetMask, ui->label_defaultGateway})
         label->setStyleSheet(style);
+}
+
+void SetWidget::setConnectNotice(std::function<QString()> text)
+{
+    connectNotice = std::move(text);
+    showNotices();
+}
+
+void SetWidget::setApplyNotice(std::function<QString()> text)
+{
+    applyNotice = std::move(text);
+    showNotices();
+}
+
+void SetWidget::showNotices()
+{
+    const std::pair<QLabel *, const std::function<QString()> *> notices[] = {
+        {ui->label_connect_status, &connectNotice}, {ui->label_apply_status, &applyNotice}};
+    for (const auto &[label, text] : notices)
+        label->setText(*text ? (*text)() : QString());
 }

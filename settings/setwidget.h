@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 QT_BEGIN_NAMESPACE
 namespace Ui
 {
@@ -55,10 +57,17 @@ private:
     void onSerialError(QSerialPort::SerialPortError error);
     void setSerialControlsEnabled(bool enabled);
     void setAddressFieldsEnabled(bool enabled);
+    // Why the last open failed or the port was closed, and why the last APPLY
+    // sent nothing: shown under CONNECT and APPLY, built anew in each language.
+    void setConnectNotice(std::function<QString()> text);
+    void setApplyNotice(std::function<QString()> text);
+    void showNotices();
 
     Ui::SetWidget *ui;
     QSerialPort *m_serialPort = nullptr;
     bool openRequested = false;
     bool portOpen = false;
     int connectionMode = 0;
+    std::function<QString()> connectNotice;
+    std::function<QString()> applyNotice;
 };

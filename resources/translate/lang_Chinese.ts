@@ -609,6 +609,10 @@ Are you sure? </source>
 Are you sure? </source>
         <translation>退出切换器模式将默认矩阵为一对一，直到您返回切换器模式。你确定吗? </translation>
     </message>
+    <message>
+        <source>Local UDP port %1 cannot be opened: %2. Replies from the device cannot arrive; start the panel with another --local-port.</source>
+        <translation>无法打开本地 UDP 端口 %1：%2。设备的回复无法到达；请用其他 --local-port 启动面板。</translation>
+    </message>
 </context>
 <context>
     <name>ModeGroupBox</name>
@@ -674,6 +678,70 @@ Are you sure? </source>
     <message>
         <source>Subnet Mask</source>
         <translation>子网掩码</translation>
+    </message>
+    <message>
+        <source>The IP address 0.0.0.0 is not a host address.</source>
+        <translation>IP 地址 0.0.0.0 不是主机地址。</translation>
+    </message>
+    <message>
+        <source>The IP address 255.255.255.255 is not a host address.</source>
+        <translation>IP 地址 255.255.255.255 不是主机地址。</translation>
+    </message>
+    <message>
+        <source>The IP address is a multicast address.</source>
+        <translation>IP 地址是组播地址。</translation>
+    </message>
+    <message>
+        <source>The IP address is a loopback address.</source>
+        <translation>IP 地址是环回地址。</translation>
+    </message>
+    <message>
+        <source>The subnet mask must be ones followed by zeros, such as 255.255.255.0.</source>
+        <translation>子网掩码必须是连续的 1 后跟 0，例如 255.255.255.0。</translation>
+    </message>
+    <message>
+        <source>The IP address is the network or broadcast address of its subnet.</source>
+        <translation>IP 地址是其子网的网络地址或广播地址。</translation>
+    </message>
+    <message>
+        <source>The gateway is not in the subnet of the IP address.</source>
+        <translation>网关不在 IP 地址所在的子网内。</translation>
+    </message>
+    <message>
+        <source>The gateway is the device&apos;s own address.</source>
+        <translation>网关是设备自己的地址。</translation>
+    </message>
+    <message>
+        <source>The gateway is the network or broadcast address of the subnet.</source>
+        <translation>网关是子网的网络地址或广播地址。</translation>
+    </message>
+    <message>
+        <source>The IP address is not of the form a.b.c.d (numbers 0-255).</source>
+        <translation>IP 地址不是 a.b.c.d 的形式（数字 0-255）。</translation>
+    </message>
+    <message>
+        <source>The subnet mask is not of the form a.b.c.d (numbers 0-255).</source>
+        <translation>子网掩码不是 a.b.c.d 的形式（数字 0-255）。</translation>
+    </message>
+    <message>
+        <source>The gateway is not of the form a.b.c.d (numbers 0-255).</source>
+        <translation>网关不是 a.b.c.d 的形式（数字 0-255）。</translation>
+    </message>
+    <message>
+        <source>No such serial device: %1</source>
+        <translation>没有这个串口设备：%1</translation>
+    </message>
+    <message>
+        <source>Permission denied for %1, or another program has it open: the user must be in the group that owns the device, usually dialout</source>
+        <translation>无权访问 %1，或者另一个程序已打开它：用户必须属于拥有该设备的组，通常是 dialout</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>无法打开 %1：%2</translation>
+    </message>
+    <message>
+        <source>The serial port %1 was closed: %2</source>
+        <translation>串口 %1 已关闭：%2</translation>
     </message>
 </context>
 </TS>

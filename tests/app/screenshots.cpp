@@ -1,5 +1,7 @@
 // Saves pictures of the control panel at start, of its work area and of the
-// settings window, in English and in Chinese, for review:
+// settings window (as opened, and after a refused CONNECT and APPLY in serial
+// mode), in English and in Chinese, and a contact sheet of the preview in
+// every layout mode (preview_modes.png), for review:
 //   panel_screenshots <directory>
 // Run under a display (xvfb-run -a) or with QT_QPA_PLATFORM=offscreen.
 // The settings store is a private temporary one.
@@ -11,6 +13,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -28,6 +32,45 @@ void save(QWidget *widget, const QDir &dir, const QString &name)
     std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
 }
 
+// The preview in each of the 36 layout modes, its code written under it.
+void savePreviewModes(LVX_Widget *panel, const QDir &dir)
+{
+    static const int codes[] = {1,  2,  3,  4,  5,  6,   7,   8,   9,   10,  11,  12,
+                                13, 14, 15, 16, 40, 41,  42,  60,  61,  80,  81,  82,
+                                83, 90, 91, 92, 93, 100, 101, 102, 111, 121, 160, 161};
+    constexpr int Columns = 6, CellWidth = 320, LabelHeight = 24;
+    auto *preview = panel->findChild<QWidget *>(QStringLiteral("groupBox_mode"));
+    panel->showWorkArea(true);
+    QTest::qWait(200);
+
+    QList<QImage> shots;
+    for (int code : codes) {
+        panel->showLayoutMode(code);
+        QTest::qWait(60); // layout and paint
+        shots << preview->grab().toImage().scaledToWidth(CellWidth, Qt::SmoothTransformation);
+    }
+    int cellHeight = 0;
+    for (const QImage &shot : shots)
+        cellHeight = qMax(cellHeight, shot.height());
+    cellHeight += LabelHeight;
+    const int rows = (int(shots.size()) + Columns - 1) / Columns;
+    QImage sheet(Columns * CellWidth, rows * cellHeight, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    for (int i = 0; i < shots.size(); ++i) {
+        const QPoint origin((i % Columns) * CellWidth, (i / Columns) * cellHeight);
+        painter.drawImage(origin, shots[i]);
+        painter.drawRect(QRect(origin, QSize(CellWidth - 1, cellHeight - 1)));
+        painter.drawText(
+            QRect(origin.x(), origin.y() + cellHeight - LabelHeight, CellWidth, LabelHeight),
+            Qt::AlignCenter, QStringLiteral("code %1").arg(codes[i]));
+    }
+    painter.end();
+    const QString path = dir.filePath(QStringLiteral("preview_modes.png"));
+    std::printf("%s %s\n", sheet.save(path) ? "saved" : "FAILED", qPrintable(path));
+    panel->showWorkArea(false);
+}
+
 QWidget *settingsWindow()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -35,6 +78,26 @@ QWidget *settingsWindow()
             return widget;
     }
     return nullptr;
+}
+
+// What an operator meets in the settings window: Serial Port chosen with the
+// keyboard, a CONNECT to a port that does not exist, an APPLY of a gateway
+// outside the subnet. Both reasons show under their buttons.
+void showRefusals(QWidget *settings)
+{
+    auto *mode = settings->findChild<QComboBox *>(QStringLiteral("comboBox_connection_mode"));
+    if (mode->currentIndex() == 0)
+        QTest::keyClick(mode, Qt::Key_Down);
+    auto *port = settings->findChild<QComboBox *>(QStringLiteral("comCOM"));
+    port->setEditText(QStringLiteral("/dev/ttyUSB7"));
+    QTest::mouseClick(settings->findChild<QPushButton *>(QStringLiteral("btn_connect")),
+                      Qt::LeftButton);
+    settings->findChild<QLineEdit *>(QStringLiteral("lineEdit_ip"))
+        ->setText(QStringLiteral("192.168.1.100"));
+    settings->findChild<QLineEdit *>(QStringLiteral("lineEdit_defaultGateway"))
+        ->setText(QStringLiteral("192.168.2.1"));
+    QTest::mouseClick(settings->findChild<QPushButton *>(QStringLiteral("btn_apply")),
+                      Qt::LeftButton);
 }
 
 } // namespace
@@ -61,6 +124,7 @@ int main(int argc, char *argv[])
     endpoints.localPort = 0;
     const std::unique_ptr<LVX_Widget> panel = startControlPanel(endpoints);
     panel->show();
+    savePreviewModes(panel.get(), dir);
 
     for (const char *language : {"en", "cn"}) {
         const QString suffix = QLatin1String(language);
@@ -80,6 +144,8 @@ int main(int argc, char *argv[])
         QWidget *settings = settingsWindow();
         if (settings) {
             save(settings, dir, QStringLiteral("settings_") + suffix);
+            showRefusals(settings);
+            save(settings, dir, QStringLiteral("settings_refused_") + suffix);
             settings->hide();
         }
     }

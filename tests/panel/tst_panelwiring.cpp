@@ -316,7 +316,7 @@ private slots:
 
         for (QComboBox *combo : combos) {
             QVERIFY2(receiverCount(combo, changed) == 1, combo->objectName().toUtf8());
-            QCOMPARE(combo->currentIndex(), 0);
+            QCOMPARE(combo->currentIndex(), 5); // the refill keeps the selection
         }
         QCOMPARE(frames, 0);
         QCOMPARE(g_frameLines, 0);
@@ -445,6 +445,9 @@ private slots:
         QVERIFY(settings->serialPort()->isOpen());
         QCOMPARE(w.interfaceSelector(), uchar(0));
 
+        // (APPLY sends only static settings that can work.)
+        settings->setAddressFields(QStringLiteral("192.168.1.100"), QStringLiteral("255.255.255.0"),
+                                   QStringLiteral("192.168.1.1"));
         QTest::mouseClick(settings->findChild<QPushButton *>("btn_apply"), Qt::LeftButton);
         QByteArray frame;
         QTRY_COMPARE((frame += pty.readAvailable()).size(), lv::FrameOverhead + 13);

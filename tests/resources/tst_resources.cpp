@@ -143,6 +143,10 @@ QVector<Message> chineseMessages()
         {"Exiting Switcher Mode will default the Matrix to one-to-one until you return to "
          "Switcher Mode. \nAre you sure? ",
          "退出切换器模式将默认矩阵为一对一，直到您返回切换器模式。你确定吗? "},
+        // The command socket could not bind.
+        {"Local UDP port %1 cannot be opened: %2. Replies from the device cannot arrive; start the "
+         "panel with another --local-port.",
+         "无法打开本地 UDP 端口 %1：%2。设备的回复无法到达；请用其他 --local-port 启动面板。"},
     };
     for (const auto &p : lvxPairs)
         out.append({lvx, QString::fromUtf8(p[0]), QString::fromUtf8(p[1])});
@@ -163,6 +167,32 @@ QVector<Message> chineseMessages()
         {"Serial Port", "串口"},
         {"Static", "静态"},
         {"Subnet Mask", "子网掩码"},
+        // Why APPLY or CONNECT did nothing.
+        {"The IP address 0.0.0.0 is not a host address.", "IP 地址 0.0.0.0 不是主机地址。"},
+        {"The IP address 255.255.255.255 is not a host address.",
+         "IP 地址 255.255.255.255 不是主机地址。"},
+        {"The IP address is a multicast address.", "IP 地址是组播地址。"},
+        {"The IP address is a loopback address.", "IP 地址是环回地址。"},
+        {"The subnet mask must be ones followed by zeros, such as 255.255.255.0.",
+         "子网掩码必须是连续的 1 后跟 0，例如 255.255.255.0。"},
+        {"The IP address is the network or broadcast address of its subnet.",
+         "IP 地址是其子网的网络地址或广播地址。"},
+        {"The gateway is not in the subnet of the IP address.", "网关不在 IP 地址所在的子网内。"},
+        {"The gateway is the device's own address.", "网关是设备自己的地址。"},
+        {"The gateway is the network or broadcast address of the subnet.",
+         "网关是子网的网络地址或广播地址。"},
+        {"The IP address is not of the form a.b.c.d (numbers 0-255).",
+         "IP 地址不是 a.b.c.d 的形式（数字 0-255）。"},
+        {"The subnet mask is not of the form a.b.c.d (numbers 0-255).",
+         "子网掩码不是 a.b.c.d 的形式（数字 0-255）。"},
+        {"The gateway is not of the form a.b.c.d (numbers 0-255).",
+         "网关不是 a.b.c.d 的形式（数字 0-255）。"},
+        {"No such serial device: %1", "没有这个串口设备：%1"},
+        {"Permission denied for %1, or another program has it open: the user must be in the group "
+         "that owns the device, usually dialout",
+         "无权访问 %1，或者另一个程序已打开它：用户必须属于拥有该设备的组，通常是 dialout"},
+        {"Cannot open %1: %2", "无法打开 %1：%2"},
+        {"The serial port %1 was closed: %2", "串口 %1 已关闭：%2"},
     };
     for (const auto &p : setPairs)
         out.append({QStringLiteral("SetWidget"), QString::fromUtf8(p[0]), QString::fromUtf8(p[1])});
@@ -374,9 +404,9 @@ void TestResources::chineseSourceHoldsExactlyTheMessages()
                       m.translation);
     QCOMPARE(inFile - listed, QSet<QString>());
     QCOMPARE(listed - inFile, QSet<QString>());
-    QCOMPARE(perContext.value(QStringLiteral("LVX_Widget")), 151);
+    QCOMPARE(perContext.value(QStringLiteral("LVX_Widget")), 152);
     QCOMPARE(perContext.value(QStringLiteral("ModeGroupBox")), 1);
-    QCOMPARE(perContext.value(QStringLiteral("SetWidget")), 14);
+    QCOMPARE(perContext.value(QStringLiteral("SetWidget")), 30);
 }
 
 void TestResources::englishChangesNothing()

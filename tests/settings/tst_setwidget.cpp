@@ -57,6 +57,7 @@ private slots:
     void serialOpenAndClose();
     void serialOpenFailure_data();
     void serialOpenFailure();
+    void portHeldElsewhereNamesGroup();
     void hangUpClosesPort_data();
     void hangUpClosesPort();
     void lanChoiceLeavesPortOpen();
@@ -65,9 +66,12 @@ private slots:
     void applySendsFields_data();
     void applySendsFields();
     void typedAddress();
+    void fullFieldCanBeErased();
+    void staticSettingsRefused_data();
+    void staticSettingsRefused();
     void showNetworkMode_data();
     void showNetworkMode();
-    void retranslateKeepsIpOnly();
+    void retranslateKeepsAddresses();
 
 private:
     // Chooses `index` as the operator does (keyboard), so "activated" fires.
@@ -212,6 +216,8 @@ void TestSetWidget::metaInterface()
     QCOMPARE(meta.method(meta.methodOffset()).methodType(), QMetaMethod::Signal);
     QCOMPARE(meta.method(meta.methodOffset() + 1).methodType(), QMetaMethod::Signal);
 
+    w->setAddressFields(QStringLiteral("192.168.1.100"), QStringLiteral("255.255.255.0"),
+                        QStringLiteral("192.168.1.1"));
     QSignalSpy lan(w, &SetWidget::setLanConnect);
     QSignalSpy apply(w, &SetWidget::applyIP);
     emit button("btn_connect")->clicked();
@@ -421,6 +427,11 @@ void TestSetWidget::serialOpenFailure()
     QCOMPARE(reason, port->errorString());
     QCOMPARE(lan.count(), 1);
     QCOMPARE(lan.at(0).at(0).value<uchar>(), uchar(0));
+    // The reason stays in the window, naming the port, until the next attempt.
+    QLabel *notice = label("label_connect_status");
+    QVERIFY2(notice->text().contains(path), qPrintable(notice->text()));
+    QCOMPARE(notice->text(), regularFile ? QStringLiteral("Cannot open %1: %2").arg(path, reason)
+                                         : QStringLiteral("No such serial device: %1").arg(path));
 
     // The operator fixes the cause; the very next click opens the port.
     PtyPair pty;
@@ -430,8 +441,50 @@ void TestSetWidget::serialOpenFailure()
     QVERIFY(port->isOpen());
     QCOMPARE(button("btn_connect")->text(), QStringLiteral("DISCONNECT"));
     QCOMPARE(button("btn_connect")->toolTip(), QString());
+    QCOMPARE(notice->text(), QString());
     clickConnect();
     QVERIFY(!port->isOpen());
+}
+
+// A port that another program holds is refused for lack of permission: the
+// window gives the same help as the command-line controller, in both languages.
+void TestSetWidget::portHeldElsewhereNamesGroup()
+{
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    QSerialPort holder(pty.slavePath());
+    QVERIFY(holder.open(QIODevice::ReadWrite));
+    selectSerialPort(pty.slavePath());
+    clickConnect();
+    QCOMPARE(w->serialPort()->error(), QSerialPort::PermissionError);
+    QLabel *notice = label("label_connect_status");
+    QCOMPARE(notice->text(),
+             QStringLiteral("Permission denied for %1, or another program has it open: the user "
+                            "must be in the group that owns the device, usually dialout")
+                 .arg(pty.slavePath()));
+
+    lvInitResources();
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/images/translate/lang_Chinese.qm")));
+    QCoreApplication::installTranslator(&translator);
+    w->retranslate();
+    QCOMPARE(notice->text(),
+             QStringLiteral(
+                 "无权访问 %1，或者另一个程序已打开它：用户必须属于拥有该设备的组，通常是 dialout")
+                 .arg(pty.slavePath()));
+    QCoreApplication::removeTranslator(&translator);
+    w->retranslate();
+
+    // The next attempt clears the reason: over the LAN, or on the port once free.
+    choose(combo("comboBox_connection_mode"), 0);
+    QCOMPARE(notice->text().isEmpty(), false);
+    clickConnect();
+    QCOMPARE(notice->text(), QString());
+    choose(combo("comboBox_connection_mode"), 1);
+    holder.close();
+    clickConnect();
+    QVERIFY(w->serialPort()->isOpen());
+    QCOMPARE(notice->text(), QString());
 }
 
 void TestSetWidget::hangUpClosesPort_data()
@@ -464,6 +517,10 @@ void TestSetWidget::hangUpClosesPort()
     QTRY_VERIFY(!port->isOpen());
     QCOMPARE(button("btn_connect")->text(), QStringLiteral("CONNECT"));
     QVERIFY(!button("btn_connect")->toolTip().isEmpty());
+    QVERIFY(
+        label("label_connect_status")
+            ->text()
+            .startsWith(QStringLiteral("The serial port %1 was closed: ").arg(pty.slavePath())));
     QList<int> seen;
     for (const QList<QVariant> &e : errors)
         seen << int(e.at(0).value<QSerialPort::SerialPortError>());
@@ -578,6 +635,91 @@ void TestSetWidget::typedAddress()
     QCOMPARE(ip->text(), QStringLiteral("102.168.001.100"));
 }
 
+// A full field loses digits to Backspace and Delete, and can be emptied and
+// typed again.
+void TestSetWidget::fullFieldCanBeErased()
+{
+    QLineEdit *ip = edit("lineEdit_ip");
+    w->setAddressFields(QStringLiteral("192.168.100.200"), QStringLiteral("255.255.255.0"),
+                        QStringLiteral("192.168.100.1"));
+    ip->setFocus();
+    QTest::keyClick(ip, Qt::Key_End);
+    QTest::keyClick(ip, Qt::Key_Backspace);
+    QCOMPARE(ip->text(), QStringLiteral("192.168.100.20"));
+    QTest::keyClick(ip, Qt::Key_Home);
+    QTest::keyClick(ip, Qt::Key_Delete);
+    QCOMPARE(ip->text(), QStringLiteral("92.168.100.20"));
+
+    ip->selectAll();
+    QTest::keyClick(ip, Qt::Key_Backspace);
+    QCOMPARE(ip->text(), QStringLiteral("..."));
+    QVERIFY(!ip->hasAcceptableInput());
+    QTest::keyClick(ip, Qt::Key_Home);
+    QTest::keyClicks(ip, QStringLiteral("010.000.000.007"));
+    QCOMPARE(ip->text(), QStringLiteral("010.000.000.007"));
+    QVERIFY(ip->hasAcceptableInput());
+}
+
+void TestSetWidget::staticSettingsRefused_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("gateway");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no address") << "0.0.0.0"
+                                << "255.255.255.0"
+                                << "192.168.1.1"
+                                << "The IP address 0.0.0.0 is not a host address.";
+    QTest::newRow("broadcast") << "255.255.255.255"
+                               << "255.255.255.0"
+                               << "192.168.1.1"
+                               << "The IP address 255.255.255.255 is not a host address.";
+    QTest::newRow("multicast") << "224.0.0.1"
+                               << "255.255.255.0"
+                               << "224.0.0.2"
+                               << "The IP address is a multicast address.";
+    QTest::newRow("loopback") << "127.0.0.5"
+                              << "255.0.0.0"
+                              << "127.0.0.1"
+                              << "The IP address is a loopback address.";
+    QTest::newRow("mask with a gap")
+        << "192.168.1.100"
+        << "255.0.255.0"
+        << "192.168.1.1"
+        << "The subnet mask must be ones followed by zeros, such as 255.255.255.0.";
+    QTest::newRow("gateway elsewhere") << "192.168.1.100"
+                                       << "255.255.255.0"
+                                       << "192.168.2.1"
+                                       << "The gateway is not in the subnet of the IP address.";
+    QTest::newRow("emptied mask") << "192.168.1.100"
+                                  << ""
+                                  << "192.168.1.1"
+                                  << "The subnet mask is not of the form a.b.c.d (numbers 0-255).";
+}
+
+// Static settings that would cut the device off the LAN are not sent; the
+// window says why under APPLY until settings that work are sent.
+void TestSetWidget::staticSettingsRefused()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, mask);
+    QFETCH(QString, gateway);
+    QFETCH(QString, reason);
+    w->setAddressFields(ip, mask, gateway);
+    QSignalSpy apply(w, &SetWidget::applyIP);
+    QTest::mouseClick(button("btn_apply"), Qt::LeftButton);
+    QCOMPARE(apply.count(), 0);
+    QLabel *notice = label("label_apply_status");
+    QCOMPARE(notice->text(), reason);
+
+    // Working settings go out and clear the reason.
+    w->setAddressFields(QStringLiteral("192.168.1.100"), QStringLiteral("255.255.255.0"),
+                        QStringLiteral("192.168.1.1"));
+    QTest::mouseClick(button("btn_apply"), Qt::LeftButton);
+    QCOMPARE(apply.count(), 1);
+    QCOMPARE(notice->text(), QString());
+}
+
 void TestSetWidget::showNetworkMode_data()
 {
     QTest::addColumn<int>("index");
@@ -603,14 +745,40 @@ void TestSetWidget::showNetworkMode()
         QCOMPARE(label(name)->styleSheet(), colour);
 }
 
-void TestSetWidget::retranslateKeepsIpOnly()
+// A language change keeps what the address fields hold, so an APPLY after
+// it sends those values; a refusal's reason follows the language.
+void TestSetWidget::retranslateKeepsAddresses()
 {
     w->setAddressFields(QStringLiteral("192.168.5.20"), QStringLiteral("255.255.255.0"),
                         QStringLiteral("192.168.5.1"));
+    lvInitResources();
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/images/translate/lang_Chinese.qm")));
+    QCoreApplication::installTranslator(&translator);
+    struct Remove {
+        QTranslator *t;
+        ~Remove() { QCoreApplication::removeTranslator(t); }
+    } remove{&translator};
     w->retranslate();
     QCOMPARE(edit("lineEdit_ip")->text(), QStringLiteral("192.168.5.20"));
-    QCOMPARE(edit("lineEdit_subnetMask")->text(), QStringLiteral("..."));
-    QCOMPARE(edit("lineEdit_defaultGateway")->text(), QStringLiteral("..."));
+    QCOMPARE(edit("lineEdit_subnetMask")->text(), QStringLiteral("255.255.255.0"));
+    QCOMPARE(edit("lineEdit_defaultGateway")->text(), QStringLiteral("192.168.5.1"));
+
+    QSignalSpy apply(w, &SetWidget::applyIP);
+    QTest::mouseClick(button("btn_apply"), Qt::LeftButton);
+    QCOMPARE(apply.count(), 1);
+    QCOMPARE(apply.at(0).at(2).toString(), QStringLiteral("255.255.255.0"));
+    QCOMPARE(apply.at(0).at(3).toString(), QStringLiteral("192.168.5.1"));
+
+    w->setAddressFields(QStringLiteral("192.168.5.20"), QStringLiteral("255.255.255.0"),
+                        QStringLiteral("10.0.0.1"));
+    QTest::mouseClick(button("btn_apply"), Qt::LeftButton);
+    QCOMPARE(label("label_apply_status")->text(), QStringLiteral("网关不在 IP 地址所在的子网内。"));
+    QCoreApplication::removeTranslator(&translator);
+    w->retranslate();
+    QCOMPARE(label("label_apply_status")->text(),
+             QStringLiteral("The gateway is not in the subnet of the IP address."));
+    QCOMPARE(apply.count(), 1);
 
     // An open port keeps its DISCONNECT label through a language change.
     PtyPair pty;

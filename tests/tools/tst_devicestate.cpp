@@ -3,6 +3,7 @@
 
 #include "link/fourscren.h"
 #include "link/frame.h"
+#include "protocol/commandranges.h"
 #include "protocol/lvx4420workdata.h"
 #include "protocol/tables.h"
 #include "tools/sim/devicestate.h"
@@ -44,6 +45,8 @@ private slots:
     void factoryState();
     void badInputLeavesStateAlone_data();
     void badInputLeavesStateAlone();
+    void rangesOfTheSharedTable_data();
+    void rangesOfTheSharedTable();
     void routeFollowsWorkMode();
     void mastersSetEveryWindow();
     void presetsAndDefault();
@@ -86,6 +89,10 @@ void TestDeviceState::badInputLeavesStateAlone_data()
     QTest::newRow("umd state 2") << enc([](W &l, uchar i) { l.sendUmdSwitch(i, 1, 2); });
     QTest::newRow("umd window 17") << enc([](W &l, uchar i) { l.sendUmdSwitch(i, 17, 0); });
     QTest::newRow("meter window 0") << enc([](W &l, uchar i) { l.sendAudioMeterSwitch(i, 0, 0); });
+    // Window 0 means every window only for the colour commands.
+    QTest::newRow("umd window 0") << enc([](W &l, uchar i) { l.sendUmdSwitch(i, 0, 0); });
+    QTest::newRow("umd text window 0")
+        << enc([](W &l, uchar i) { l.sendUmdText(i, 0, QStringLiteral("ALL")); });
     QTest::newRow("channel pair 8")
         << enc([](W &l, uchar i) { l.sendWindowAudioChannel(i, 1, 8); });
     QTest::newRow("audio source 17") << enc([](W &l, uchar i) { l.sendAudioSource(i, 17); });
@@ -126,6 +133,50 @@ void TestDeviceState::badInputLeavesStateAlone()
     QCOMPARE(outcome.reply, DeviceState::Reply::None);
     QVERIFY2(outcome.what.startsWith(QLatin1String("ignored")), qPrintable(outcome.what));
     QVERIFY(device.status() == before);
+}
+
+// Every ranged command takes the ends of each value's range from the table the
+// controller checks its arguments with, and ignores the values just outside.
+void TestDeviceState::rangesOfTheSharedTable_data()
+{
+    QTest::addColumn<int>("code");
+    for (int code = 0; code < 256; ++code) {
+        if (const CommandRanges *r = commandRanges(quint8(code)))
+            QTest::newRow(r->name) << code;
+    }
+}
+
+void TestDeviceState::rangesOfTheSharedTable()
+{
+    QFETCH(int, code);
+    const CommandRanges &r = *commandRanges(quint8(code));
+    // The body around the values: the address bytes of the network settings,
+    // the fixed bytes of a UMD text (whose text is then empty).
+    const int length = code == CmdUmdText ? 8 : r.offset + r.count;
+    QByteArray lowest(length, '\0');
+    if (code == CmdUmdText)
+        lowest = QByteArray::fromHex("0001000100010001");
+    if (code == CmdIpConfig)
+        lowest = QByteArray::fromHex("0a000005ff0000000a00000100");
+    for (int i = 0; i < r.count; ++i)
+        lowest[r.offset + i] = char(r.values[i].lo);
+
+    for (int i = 0; i < r.count; ++i) {
+        const ValueRange range = r.values[i];
+        for (const int value : {range.lo - 1, range.lo, range.hi, range.hi + 1}) {
+            if (value < 0 || value > 255)
+                continue;
+            QByteArray body = lowest;
+            body[r.offset + i] = char(value);
+            DeviceState device;
+            const DeviceState::Outcome outcome = device.apply(command(quint8(code), body));
+            QVERIFY2(outcome.accepted == range.contains(value),
+                     qPrintable(QStringLiteral("%1 = %2: %3")
+                                    .arg(QLatin1String(r.valueNames[i]))
+                                    .arg(value)
+                                    .arg(outcome.what)));
+        }
+    }
 }
 
 void TestDeviceState::routeFollowsWorkMode()

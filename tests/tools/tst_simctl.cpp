@@ -1,6 +1,9 @@
 // lv4420-sim and lv4420ctl against each other, as the operator runs them:
 // over UDP on 127.0.0.1 and over a pseudo-terminal.
 
+#include "link/frame.h"
+#include "protocol/tables.h"
+
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -37,6 +44,28 @@ QJsonValue parseValue(const QString &json)
     return QJsonDocument::fromJson(("[" + json + "]").toUtf8()).array().at(0);
 }
 
+// A frame addressed to the device, for what the controller refuses to send.
+QByteArray deviceFrame(quint8 code, const QByteArray &body)
+{
+    return lv::makeFrame(lv::DeviceAddress1, lv::DeviceAddress2, 1, code, body);
+}
+
+QByteArray utf16(const QString &text)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+bool isFifo(const QString &path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
 } // namespace
 
 class TestSimCtl : public QObject
@@ -62,8 +91,23 @@ private slots:
     void simulatorIgnoresBadInput();
     void simulatorLog();
 
+    void addressesAreDecimal_data();
+    void addressesAreDecimal();
+    void refusedBeforeSending();
+    void deviceTextsAreEscaped();
+    void outputFailures_data();
+    void outputFailures();
+    void snapshotFullDiskKeepsOldFile();
+    void snapshotIntoPipeAndLink();
+    void snapshotRestoreUnlocksFirst();
+    void defaultLocalPort();
+    void version();
+
 private:
     Result ctl(const QStringList &args);
+    Result run(const QString &program, const QStringList &args,
+               const QString &stdoutFile = QString());
+    void sendToSim(const QByteArray &frame);
     QStringList udp() const;
     QJsonObject status(const QStringList &line);
 
@@ -75,8 +119,15 @@ private:
 
 Result TestSimCtl::ctl(const QStringList &args)
 {
+    return run(QStringLiteral(CTL_PATH), args);
+}
+
+Result TestSimCtl::run(const QString &program, const QStringList &args, const QString &stdoutFile)
+{
     QProcess p;
-    p.start(QStringLiteral(CTL_PATH), args);
+    if (!stdoutFile.isEmpty())
+        p.setStandardOutputFile(stdoutFile);
+    p.start(program, args);
     Result r;
     if (!p.waitForFinished(20000)) {
         p.kill();
@@ -87,6 +138,13 @@ Result TestSimCtl::ctl(const QStringList &args)
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+void TestSimCtl::sendToSim(const QByteArray &frame)
+{
+    QUdpSocket sender;
+    QCOMPARE(sender.writeDatagram(frame, QHostAddress::LocalHost, quint16(m_port.toUInt())),
+             qint64(frame.size()));
 }
 
 QStringList TestSimCtl::udp() const
@@ -163,11 +221,9 @@ void TestSimCtl::commands_data()
     row("work-mode multiviewer", QStringLiteral("work-mode switcher ; work-mode multiviewer"),
         "switcherMode", "false");
     row("umd", QStringLiteral("umd 3 off"), "windows/2/umd", "false");
-    row("umd window 0", QStringLiteral("umd 0 off"), "windows/15/umd", "false");
     row("umd-all flag", QStringLiteral("umd-all off"), "allUmd", "false");
     row("umd-all windows", QStringLiteral("umd-all off"), "windows/7/umd", "false");
     row("umd-text", QStringLiteral("umd-text 2 CAM-2"), "windows/1/umdText", "\"CAM-2\"");
-    row("umd-text window 0", QStringLiteral("umd-text 0 ALL"), "windows/15/umdText", "\"ALL\"");
     row("umd-text non-Latin", QStringLiteral("umd-text 16 机位一"), "windows/15/umdText",
         "\"机位一\"");
     row("meter", QStringLiteral("meter 4 off"), "windows/3/audioMeter", "false");
@@ -346,8 +402,30 @@ void TestSimCtl::argumentErrors_data()
     notJson.write("layout: 4");
     notJson.close();
 
+    // Snapshots that hold a control character in a text.
+    const QJsonObject state = status(udp());
+    auto writeSnapshot = [this, &state](const char *file, const char *key,
+                                        const QString &text) -> QString {
+        QJsonObject o = state;
+        if (qstrcmp(key, "name") == 0) {
+            o.insert(QStringLiteral("name"), text);
+        } else {
+            QJsonArray windows = o.value(QStringLiteral("windows")).toArray();
+            QJsonObject w = windows.at(2).toObject();
+            w.insert(QLatin1String(key), text);
+            windows.replace(2, w);
+            o.insert(QStringLiteral("windows"), windows);
+        }
+        QFile f(m_dir.filePath(QLatin1String(file)));
+        if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson()) <= 0)
+            return QStringLiteral("(not written)");
+        return f.fileName();
+    };
+    const QString nul = writeSnapshot("nul.json", "umdText", QStringLiteral("A") + QChar(0) + 'B');
+    const QString esc = writeSnapshot("esc.json", "name", QStringLiteral("\x1b[2JX"));
+
     auto row = [](const char *name, const QString &args, const char *named) {
-        QTest::newRow(name) << args.split(QLatin1Char(' ')) << QString::fromLatin1(named);
+        QTest::newRow(name) << args.split(QLatin1Char(' ')) << QString::fromUtf8(named);
     };
     row("no command", QString(), "COMMAND");
     row("unknown command", QStringLiteral("frobnicate"), "COMMAND");
@@ -361,7 +439,11 @@ void TestSimCtl::argumentErrors_data()
     row("work mode", QStringLiteral("work-mode matrix"), "MODE");
     row("umd window 17", QStringLiteral("umd 17 on"), "WINDOW");
     row("umd state", QStringLiteral("umd 1 yes"), "STATE");
-    row("meter window 0", QStringLiteral("meter 0 on"), "WINDOW");
+    row("meter window 0", QStringLiteral("meter 0 on"), "meter-all");
+    // Window 0 means every window only for the colours; the message names the
+    // command that does switch every label.
+    row("umd window 0", QStringLiteral("umd 0 off"), "umd-all");
+    row("umd-text window 0", QStringLiteral("umd-text 0 ALL"), "umd-all");
     row("umd-all state", QStringLiteral("umd-all 1"), "STATE");
     row("umd-text too long", QStringLiteral("umd-text 1 ABCDEFGHI"), "TEXT");
     row("channel pair 8", QStringLiteral("channel 1 8"), "PAIR");
@@ -376,6 +458,27 @@ void TestSimCtl::argumentErrors_data()
     row("ip address", QStringLiteral("ip static 10.0.0 255.0.0.0 10.0.0.1"), "IP");
     row("ip mask", QStringLiteral("ip static 10.0.0.5 255.0.0.256 10.0.0.1"), "MASK");
     row("ip gateway", QStringLiteral("ip static 10.0.0.5 255.0.0.0 gateway"), "GATEWAY");
+    // Static settings that would cut the device off the network.
+    row("ip broadcast host", QStringLiteral("ip static 255.255.255.255 1.2.3.4 224.0.0.1"),
+        "not a host address");
+    row("ip all zero", QStringLiteral("ip static 0.0.0.0 0.0.0.0 0.0.0.0"), "not a host address");
+    row("ip mask with a gap", QStringLiteral("ip static 10.0.0.5 255.0.255.0 10.0.0.1"),
+        "subnet mask");
+    row("ip gateway elsewhere", QStringLiteral("ip static 10.0.0.5 255.0.0.0 11.0.0.1"),
+        "gateway is not in the subnet");
+    row("ip loopback host", QStringLiteral("ip static 127.0.0.5 255.0.0.0 127.0.0.1"), "loopback");
+    // Texts with control characters would forge lines and reach terminals;
+    // the message shows them escaped.
+    row("name with tab", QStringLiteral("name A\tB"), "'A\\tB' holds the control character U+0009");
+    row("umd-text with escape", QStringLiteral("umd-text 1 \x1b[2J"), "U+001B");
+    row("umd-text with C1 control", QStringLiteral("umd-text 1 A\u009bB"), "U+009B");
+    row("snapshot with NUL", QStringLiteral("snapshot restore ") + nul, "umdText");
+    row("snapshot with escape", QStringLiteral("snapshot restore ") + esc, "name");
+    // Leading zeros are decimal, but the form stays four numbers of at most three digits.
+    row("device, four-digit part", QStringLiteral("--device 127.0.0.0001 status"), "--device");
+    row("device, hexadecimal", QStringLiteral("--device 0x7f.0.0.1 status"), "--device");
+    row("device, one number", QStringLiteral("--device 2130706433 status"), "--device");
+    row("broadcast, trailing dot", QStringLiteral("--broadcast 127.0.0.1. scan"), "--broadcast");
     row("name too long", QStringLiteral("name ") + QString(33, QLatin1Char('N')), "TEXT");
     row("save preset 3", QStringLiteral("save-preset 3"), "PRESET");
     row("load preset 0", QStringLiteral("load-preset 0"), "PRESET");
@@ -453,6 +556,10 @@ void TestSimCtl::failures_data()
     row("status unanswered",
         QStringLiteral("--device 127.0.0.1 --port SILENT --timeout 300 status"), 1,
         "no answer from 127.0.0.1:SILENT within 300 ms");
+    // A time-out shorter than the number of read attempts still ends.
+    row("status unanswered, 1 ms",
+        QStringLiteral("--device 127.0.0.1 --port SILENT --timeout 1 status"), 1,
+        "no answer from 127.0.0.1:SILENT within 1 ms");
     row("verify unanswered",
         QStringLiteral("--device 127.0.0.1 --port SILENT --timeout 300 --verify layout 4"), 1,
         "no answer");
@@ -537,6 +644,258 @@ void TestSimCtl::simulatorLog()
     sim.terminate();
     QVERIFY(sim.waitForFinished(10000));
     QCOMPARE(sim.exitCode(), 0);
+}
+
+// Leading zeros are decimal: 127.0.0.010 is 127.0.0.10, never 127.0.0.8.
+void TestSimCtl::addressesAreDecimal_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("--device") << QStringLiteral("--device")
+                              << QStringList{QStringLiteral("layout"), QStringLiteral("4")};
+    QTest::newRow("--broadcast") << QStringLiteral("--broadcast")
+                                 << QStringList{QStringLiteral("scan"), QStringLiteral("--wait"),
+                                                QStringLiteral("100")};
+}
+
+void TestSimCtl::addressesAreDecimal()
+{
+    QFETCH(QString, option);
+    QFETCH(QStringList, command);
+    QUdpSocket peer;
+    QVERIFY(peer.bind(QHostAddress(QStringLiteral("127.0.0.10")), 0));
+    QUdpSocket octal; // where an octal reading would send it
+    QVERIFY(octal.bind(QHostAddress(QStringLiteral("127.0.0.8")), peer.localPort()));
+
+    ctl(QStringList{option, QStringLiteral("127.0.0.010"), QStringLiteral("--port"),
+                    QString::number(peer.localPort()), QStringLiteral("--local-port"),
+                    QStringLiteral("0")} +
+        command);
+    QVERIFY(peer.hasPendingDatagrams());
+    QVERIFY(!octal.hasPendingDatagrams());
+}
+
+// Arguments that are no text, or no text a device should get: exit 2 and
+// nothing sent.
+void TestSimCtl::refusedBeforeSending()
+{
+    QUdpSocket peer;
+    QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
+    const QString line =
+        QStringLiteral("--device 127.0.0.1 --port %1 --local-port 0 ").arg(peer.localPort());
+    // The shell passes the bytes as they are; Qt would encode a QString.
+    const char *scripts[] = {
+        "name \"$(printf 'A\\377B')\"", "umd-text 1 \"$(printf '\\303\\050')\"",
+        "umd-text 1 \"$(printf 'A\\355\\240\\200')\"", // an encoded surrogate
+    };
+    for (const char *script : scripts) {
+        const Result r = run(QStringLiteral("/bin/sh"),
+                             {QStringLiteral("-c"),
+                              QStringLiteral("exec \"$0\" ") + line + QLatin1String(script),
+                              QStringLiteral(CTL_PATH)});
+        QVERIFY2(r.code == 2, script);
+        QVERIFY2(r.err.contains("is not UTF-8 text"), r.err.constData());
+    }
+    QVERIFY(!peer.hasPendingDatagrams());
+}
+
+// A device's name and texts are its own: output shows control characters
+// escaped, so they neither forge lines nor reach the terminal.
+void TestSimCtl::deviceTextsAreEscaped()
+{
+    const QString name = QStringLiteral("EVIL\tX\nFAKE\t10.9.9.9\\") + QChar(0x9B);
+    sendToSim(deviceFrame(lv::CmdCustomName, utf16(name)));
+    const QString umd = QStringLiteral("\x1b]0;T\x07") + QChar(0x7F);
+    sendToSim(deviceFrame(lv::CmdUmdText, QByteArray::fromHex("0101000100010001") + utf16(umd)));
+
+    const Result scan =
+        ctl({QStringLiteral("scan"), QStringLiteral("--broadcast"), QStringLiteral("127.0.0.1"),
+             QStringLiteral("--port"), m_port, QStringLiteral("--local-port"), QStringLiteral("0"),
+             QStringLiteral("--wait"), QStringLiteral("300")});
+    QCOMPARE(scan.code, 0);
+    QCOMPARE(scan.out, QByteArray("EVIL\\tX\\nFAKE\\t10.9.9.9\\\\\\x9b\t127.0.0.1\n"));
+
+    const Result st = ctl(udp() + QStringList{QStringLiteral("status")});
+    QCOMPARE(st.code, 0);
+    for (int i = 0; i < st.out.size(); ++i) {
+        const auto b = uchar(st.out.at(i));
+        QVERIFY2(b >= 0x20 || b == '\n', qPrintable(QString::number(b)));
+        QVERIFY(b != 0x7F);
+        QVERIFY(!(b == 0xC2 && i + 1 < st.out.size() && uchar(st.out.at(i + 1)) < 0xA0));
+    }
+    // Still the same texts for a JSON reader.
+    const QJsonObject state = QJsonDocument::fromJson(st.out).object();
+    QCOMPARE(state.value(QStringLiteral("name")).toString(), name);
+    QCOMPARE(valueAt(state, QStringLiteral("windows/0/umdText")).toString(), umd);
+}
+
+void TestSimCtl::outputFailures_data()
+{
+    // How stdout is broken: "full" is /dev/full, "closed" a closed descriptor.
+    QTest::addColumn<QString>("stdoutIs");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    const QStringList status{QStringLiteral("status")};
+    const QStringList layout{QStringLiteral("layout"), QStringLiteral("4")};
+    const QStringList dry{QStringLiteral("--dry-run"), QStringLiteral("layout"),
+                          QStringLiteral("4")};
+    QTest::newRow("status to a full disk") << QStringLiteral("full") << status << 5;
+    QTest::newRow("status to a closed stdout") << QStringLiteral("closed") << status << 5;
+    QTest::newRow("dry run to a full disk") << QStringLiteral("full") << dry << 5;
+    QTest::newRow("help to a full disk")
+        << QStringLiteral("full") << QStringList{QStringLiteral("--help")} << 5;
+    QTest::newRow("setting with nothing to print, stdout closed")
+        << QStringLiteral("closed") << layout << 0;
+}
+
+void TestSimCtl::outputFailures()
+{
+    QFETCH(QString, stdoutIs);
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    args = udp() + args;
+    const Result r =
+        stdoutIs == QLatin1String("full")
+            ? run(QStringLiteral(CTL_PATH), args, QStringLiteral("/dev/full"))
+            : run(QStringLiteral("/bin/sh"),
+                  QStringList{QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" >&-"),
+                              QStringLiteral(CTL_PATH)} +
+                      args);
+    QVERIFY2(r.code == code, r.err.constData());
+    if (code != 0)
+        QVERIFY2(r.err.startsWith("lv4420ctl: cannot write the output: "), r.err.constData());
+    else
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+}
+
+// On a full disk the snapshot is not written, and the file it was to replace
+// stays as it was. The disk is a small tmpfs in a private mount namespace.
+void TestSimCtl::snapshotFullDiskKeepsOldFile()
+{
+    if (QProcess::execute(QStringLiteral("unshare"),
+                          {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
+        QSKIP("no private mount namespace here (unshare -rm fails): cannot make a full disk");
+    QTemporaryDir mountPoint;
+    QVERIFY(mountPoint.isValid());
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 99\n"
+        "printf OLD > \"$1/snap.json\"\n"
+        "dd if=/dev/zero of=\"$1/fill\" bs=4k 2>/dev/null\n"
+        "\"$0\" --device 127.0.0.1 --port \"$2\" --local-port 0 snapshot save \"$1/snap.json\"\n"
+        "echo \"exit $?\"\n"
+        "cat \"$1/snap.json\"\n");
+    const Result r = run(QStringLiteral("unshare"),
+                         {QStringLiteral("-rm"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                          script, QStringLiteral(CTL_PATH), mountPoint.path(), m_port});
+    if (r.code == 99)
+        QSKIP("tmpfs cannot be mounted here");
+    QCOMPARE(r.out, QByteArray("exit 5\nOLD"));
+    QVERIFY2(r.err.contains("No space left on device"), r.err.constData());
+}
+
+// A pipe is written into, not replaced by a file; a link's target is replaced.
+void TestSimCtl::snapshotIntoPipeAndLink()
+{
+    const QJsonObject wanted = status(udp());
+    const QString fifo = m_dir.filePath(QStringLiteral("snapshot.fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    // An open reader lets the controller open the pipe for writing.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    const Result r =
+        ctl(udp() + QStringList{QStringLiteral("snapshot"), QStringLiteral("save"), fifo});
+    QByteArray piped(1 << 16, '\0');
+    const ssize_t n = ::read(reader, piped.data(), size_t(piped.size()));
+    ::close(reader);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QVERIFY(n > 0);
+    piped.truncate(int(n));
+    QCOMPARE(QJsonDocument::fromJson(piped).object(), wanted);
+    QVERIFY(isFifo(fifo));
+
+    const QString target = m_dir.filePath(QStringLiteral("target.json"));
+    const QString link = m_dir.filePath(QStringLiteral("link.json"));
+    QVERIFY(QFile::link(target, link));
+    const Result viaLink =
+        ctl(udp() + QStringList{QStringLiteral("snapshot"), QStringLiteral("save"), link});
+    QVERIFY2(viaLink.code == 0, viaLink.err.constData());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QFile saved(target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(saved.readAll()).object(), wanted);
+
+    const Result directory =
+        ctl(udp() + QStringList{QStringLiteral("snapshot"), QStringLiteral("save"), m_dir.path()});
+    QCOMPARE(directory.code, 2);
+    QVERIFY2(directory.err.contains("is a directory"), directory.err.constData());
+}
+
+// A locked device refuses changes: a restore unlocks first and sets the
+// snapshot's lock state last.
+void TestSimCtl::snapshotRestoreUnlocksFirst()
+{
+    QCOMPARE(ctl(udp() + QStringList{QStringLiteral("lock"), QStringLiteral("on")}).code, 0);
+    const QString file = m_dir.filePath(QStringLiteral("locked.json"));
+    QCOMPARE(
+        ctl(udp() + QStringList{QStringLiteral("snapshot"), QStringLiteral("save"), file}).code, 0);
+    const Result dry = ctl(QStringList{QStringLiteral("--dry-run"), QStringLiteral("snapshot"),
+                                       QStringLiteral("restore"), file});
+    QCOMPARE(dry.code, 0);
+    const QList<QByteArray> frames = dry.out.trimmed().split('\n');
+    QVERIFY(frames.size() > 2);
+    // Bytes 16 and 17 (hex pairs at 48 and 51): command code and first body byte.
+    QCOMPARE(frames.first().mid(48, 5), QByteArray("50 00"));
+    QCOMPARE(frames.last().mid(48, 5), QByteArray("50 01"));
+}
+
+// Without --local-port the controller listens on 7000, as the panel does, so
+// that a device answering port 7000 is heard; when 7000 is taken it says so
+// and takes a free port.
+void TestSimCtl::defaultLocalPort()
+{
+    QUdpSocket peer;
+    QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
+    const QStringList line{QStringLiteral("--device"), QStringLiteral("127.0.0.1"),
+                           QStringLiteral("--port"),   QString::number(peer.localPort()),
+                           QStringLiteral("layout"),   QStringLiteral("4")};
+    static const QRegularExpression notice(
+        QStringLiteral("^lv4420ctl: local port 7000 is in use; using port ([0-9]+) "
+                       "\\(choose one with --local-port\\)\n$"));
+    auto senderPort = [&peer]() -> int {
+        if (!peer.hasPendingDatagrams())
+            return -1;
+        return peer.receiveDatagram().senderPort();
+    };
+
+    const Result first = ctl(line);
+    QCOMPARE(first.code, 0);
+    const int firstPort = senderPort();
+    if (first.err.isEmpty()) {
+        QCOMPARE(firstPort, 7000);
+    } else { // some other program holds 7000 now
+        const QRegularExpressionMatch m = notice.match(QString::fromLocal8Bit(first.err));
+        QVERIFY2(m.hasMatch(), first.err.constData());
+        QCOMPARE(firstPort, m.captured(1).toInt());
+    }
+
+    QUdpSocket holder; // fails when another program has it: taken either way
+    holder.bind(QHostAddress::AnyIPv4, 7000, QAbstractSocket::DontShareAddress);
+    const Result taken = ctl(line);
+    QCOMPARE(taken.code, 0);
+    const QRegularExpressionMatch m = notice.match(QString::fromLocal8Bit(taken.err));
+    QVERIFY2(m.hasMatch(), taken.err.constData());
+    QCOMPARE(senderPort(), m.captured(1).toInt());
+    QVERIFY(m.captured(1).toInt() != 7000);
+}
+
+void TestSimCtl::version()
+{
+    const Result r = ctl({QStringLiteral("--version")});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(QRegularExpression(QStringLiteral("^lv4420ctl [0-9]+(\\.[0-9]+)+\n$"))
+                 .match(QString::fromLatin1(r.out))
+                 .hasMatch(),
+             r.out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestSimCtl)

@@ -1,7 +1,10 @@
 #include "tools/ctl/commands.h"
 
+#include "link/ipv4.h"
+#include "protocol/commandranges.h"
 #include "protocol/lvx4420workdata.h"
 #include "protocol/tables.h"
+#include "tools/ctl/text.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -20,7 +23,9 @@ using PairEncoder = void (LVX4420_workdata::*)(uchar, int, int);
 [[noreturn]] void reject(const QString &name, const QString &text, const QString &what,
                          const QString &allowed)
 {
-    throw ArgumentError{QStringLiteral("%1: '%2' %3 (allowed: %4)").arg(name, text, what, allowed)};
+    // The text is the operator's, but may hold anything: it is shown escaped.
+    throw ArgumentError{
+        QStringLiteral("%1: '%2' %3 (allowed: %4)").arg(name, escapedText(text), what, allowed)};
 }
 
 bool parseOnOff(const QString &name, const QString &text)
@@ -36,7 +41,7 @@ int parseColor(const QString &name, const QString &text)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     if (digits.match(text).hasMatch())
-        return parseNumber(name, text, 0, int(colorNames.size()) - 1);
+        return parseNumber(name, text, commandRange(CmdUmdTextColor, 1));
     for (size_t i = 0; i < colorNames.size(); ++i) {
         if (text.compare(QLatin1String(colorNames[i]), Qt::CaseInsensitive) == 0)
             return int(i);
@@ -71,6 +76,9 @@ int parseFormat(const QString &name, const QString &text)
 
 QString parseText(const QString &name, const QString &text, int maxChars)
 {
+    const QString fault = textFault(text);
+    if (!fault.isEmpty())
+        reject(name, text, fault, QStringLiteral("at most %1 printable characters").arg(maxChars));
     if (text.size() > maxChars)
         reject(name, text, QStringLiteral("has %1 characters").arg(text.size()),
                QStringLiteral("at most %1 characters").arg(maxChars));
@@ -129,39 +137,52 @@ const SwitchCommand switchCommands[] = {
     {"lock", &LVX4420_workdata::sendLock, "locked", nullptr, "front panel lock"},
 };
 
-// Per-window on/off commands.
+// Per-window on/off commands; the master command switches every window.
 struct WindowSwitchCommand {
     const char *name;
+    quint8 code;
     PairEncoder encoder;
     const char *key;
-    int firstWindow; // 0 when window 0 means all
+    const char *master;
     const char *help;
 };
 const WindowSwitchCommand windowSwitchCommands[] = {
-    {"umd", &LVX4420_workdata::sendUmdSwitch, "umd", 0, "UMD label of a window (0 = all)"},
-    {"meter", &LVX4420_workdata::sendAudioMeterSwitch, "audioMeter", 1,
-     "audio meter of a window (1-16)"},
+    {"umd", CmdUmdSwitch, &LVX4420_workdata::sendUmdSwitch, "umd", "umd-all",
+     "UMD label of window 1-16"},
+    {"meter", CmdAudioMeterSwitch, &LVX4420_workdata::sendAudioMeterSwitch, "audioMeter",
+     "meter-all", "audio meter of window 1-16"},
 };
+
+// Window 0 is "every window" only for the colour commands; elsewhere the
+// message points to the command that does reach every window.
+int parseWindow(const QString &text, quint8 code, const QString &forEveryWindow)
+{
+    return parseNumber(QStringLiteral("WINDOW"), text, commandRange(code, 0), forEveryWindow);
+}
 
 // The colour kinds of the color command.
 struct ColorKind {
     const char *name;
+    quint8 code;
     PairEncoder encoder;
     const char *key;
     quint8 WindowStatus::*field;
 };
 const ColorKind colorKinds[] = {
-    {"umd-text", &LVX4420_workdata::sendUmdTextColor, "umdTextColor", &WindowStatus::umdTextColor},
-    {"umd-background", &LVX4420_workdata::sendUmdBackgroundColor, "umdBackgroundColor",
-     &WindowStatus::umdBackgroundColor},
-    {"format-text", &LVX4420_workdata::sendFormatStatusTextColor, "formatTextColor",
-     &WindowStatus::formatTextColor},
-    {"format-background", &LVX4420_workdata::sendFormatStatusBackgroundColor,
-     "formatBackgroundColor", &WindowStatus::formatBackgroundColor},
-    {"timecode-text", &LVX4420_workdata::sendTimeCodeTextColor, "timeCodeTextColor",
-     &WindowStatus::timeCodeTextColor},
-    {"timecode-background", &LVX4420_workdata::sendTimeCodeBackgroundColor,
-     "timeCodeBackgroundColor", &WindowStatus::timeCodeBackgroundColor},
+    {"umd-text", CmdUmdTextColor, &LVX4420_workdata::sendUmdTextColor, "umdTextColor",
+     &WindowStatus::umdTextColor},
+    {"umd-background", CmdUmdBackgroundColor, &LVX4420_workdata::sendUmdBackgroundColor,
+     "umdBackgroundColor", &WindowStatus::umdBackgroundColor},
+    {"format-text", CmdFormatStatusTextColor, &LVX4420_workdata::sendFormatStatusTextColor,
+     "formatTextColor", &WindowStatus::formatTextColor},
+    {"format-background", CmdFormatStatusBackgroundColor,
+     &LVX4420_workdata::sendFormatStatusBackgroundColor, "formatBackgroundColor",
+     &WindowStatus::formatBackgroundColor},
+    {"timecode-text", CmdTimeCodeTextColor, &LVX4420_workdata::sendTimeCodeTextColor,
+     "timeCodeTextColor", &WindowStatus::timeCodeTextColor},
+    {"timecode-background", CmdTimeCodeBackgroundColor,
+     &LVX4420_workdata::sendTimeCodeBackgroundColor, "timeCodeBackgroundColor",
+     &WindowStatus::timeCodeBackgroundColor},
 };
 
 const ColorKind &parseColorKind(const QString &name, const QString &text)
@@ -178,18 +199,18 @@ StatusPayload readSnapshot(const QString &file)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         throw ArgumentError{QStringLiteral("FILE: cannot read '%1': %2 (allowed: a snapshot file)")
-                                .arg(file, f.errorString())};
+                                .arg(escapedText(file), f.errorString())};
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parseError);
     if (!doc.isObject())
         throw ArgumentError{
             QStringLiteral("FILE: '%1' is not a JSON object: %2 (allowed: a snapshot file)")
-                .arg(file,
+                .arg(escapedText(file),
                      parseError.error ? parseError.errorString() : QStringLiteral("no object"))};
     QString error;
     const std::optional<StatusPayload> state = statusFromJson(doc.object(), &error);
     if (!state)
-        throw ArgumentError{QStringLiteral("FILE: '%1': %2").arg(file, error)};
+        throw ArgumentError{QStringLiteral("FILE: '%1': %2").arg(escapedText(file), error)};
     return *state;
 }
 
@@ -229,16 +250,20 @@ QVector<CommandEntry> commandTable()
     add(QStringLiteral("route"), QStringLiteral("INPUT WINDOW"),
         QStringLiteral("show input 1-16 in window 1-16 (multi-viewer mode)"),
         [](const QStringList &a) {
-            const int input = parseNumber(QStringLiteral("INPUT"), a[0], 1, 16);
-            const int window = parseNumber(QStringLiteral("WINDOW"), a[1], 1, 16);
+            const int input =
+                parseNumber(QStringLiteral("INPUT"), a[0], commandRange(CmdWindowSource, 0));
+            const int window =
+                parseNumber(QStringLiteral("WINDOW"), a[1], commandRange(CmdWindowSource, 1));
             return pairPlan(&LVX4420_workdata::sendWindowSource, input, window,
                             windowsAt(window, "source", input));
         });
     add(QStringLiteral("switch"), QStringLiteral("INPUT OUTPUT"),
         QStringLiteral("route input 1-16 to output 1-16 (switcher mode)"),
         [](const QStringList &a) {
-            const int input = parseNumber(QStringLiteral("INPUT"), a[0], 1, 16);
-            const int output = parseNumber(QStringLiteral("OUTPUT"), a[1], 1, 16);
+            const int input =
+                parseNumber(QStringLiteral("INPUT"), a[0], commandRange(CmdWindowSource, 0));
+            const int output =
+                parseNumber(QStringLiteral("OUTPUT"), a[1], commandRange(CmdWindowSource, 1));
             return pairPlan(&LVX4420_workdata::sendWindowSource, input, output,
                             {{QStringLiteral("switcher[%1]").arg(output - 1), input}});
         });
@@ -262,7 +287,8 @@ QVector<CommandEntry> commandTable()
     for (const WindowSwitchCommand &c : windowSwitchCommands) {
         add(QLatin1String(c.name), QStringLiteral("WINDOW STATE"), QLatin1String(c.help),
             [&c](const QStringList &a) {
-                const int window = parseNumber(QStringLiteral("WINDOW"), a[0], c.firstWindow, 16);
+                const int window = parseWindow(
+                    a[0], c.code, QStringLiteral("%1 switches every window").arg(c.master));
                 const bool on = parseOnOff(QStringLiteral("STATE"), a[1]);
                 return pairPlan(c.encoder, window, on ? 1 : 0, windowsAt(window, c.key, on));
             });
@@ -278,9 +304,11 @@ QVector<CommandEntry> commandTable()
             });
     }
     add(QStringLiteral("umd-text"), QStringLiteral("WINDOW TEXT"),
-        QStringLiteral("UMD text of a window (0 = all), at most 8 characters"),
-        [](const QStringList &a) {
-            const int window = parseNumber(QStringLiteral("WINDOW"), a[0], 0, 16);
+        QStringLiteral("UMD text of window 1-16, at most 8 characters"), [](const QStringList &a) {
+            const int window =
+                parseWindow(a[0], CmdUmdText,
+                            QStringLiteral("one window per command; umd-all switches every "
+                                           "window's label"));
             const QString text = parseText(QStringLiteral("TEXT"), a[1], MaxUmdTextChars);
             Plan p;
             p.send = [=](LVX4420_workdata &link, uchar iface) {
@@ -291,21 +319,24 @@ QVector<CommandEntry> commandTable()
         });
     add(QStringLiteral("channel"), QStringLiteral("WINDOW PAIR"),
         QStringLiteral("audio channel pair 0-7 of window 1-16"), [](const QStringList &a) {
-            const int window = parseNumber(QStringLiteral("WINDOW"), a[0], 1, 16);
-            const int pair = parseNumber(QStringLiteral("PAIR"), a[1], 0, 7);
+            const int window =
+                parseNumber(QStringLiteral("WINDOW"), a[0], commandRange(CmdWindowAudioChannel, 0));
+            const int pair =
+                parseNumber(QStringLiteral("PAIR"), a[1], commandRange(CmdWindowAudioChannel, 1));
             return pairPlan(&LVX4420_workdata::sendWindowAudioChannel, window, pair,
                             windowsAt(window, "channelPair", pair));
         });
     add(QStringLiteral("audio-source"), QStringLiteral("N"),
         QStringLiteral("audio output from window 1-16, 0 = none"), [](const QStringList &a) {
-            const int source = parseNumber(QStringLiteral("N"), a[0], 0, 16);
+            const int source =
+                parseNumber(QStringLiteral("N"), a[0], commandRange(CmdAudioSource, 0));
             return valuePlan(&LVX4420_workdata::sendAudioSource, source, at("audioSource", source));
         });
     add(QStringLiteral("color"), QStringLiteral("KIND WINDOW COLOR"),
         QStringLiteral("a colour of a window (0 = all); KIND and COLOR below"),
         [](const QStringList &a) {
             const ColorKind &k = parseColorKind(QStringLiteral("KIND"), a[0]);
-            const int window = parseNumber(QStringLiteral("WINDOW"), a[1], 0, 16);
+            const int window = parseNumber(QStringLiteral("WINDOW"), a[1], commandRange(k.code, 0));
             const int color = parseColor(QStringLiteral("COLOR"), a[2]);
             return pairPlan(k.encoder, window, color, windowsAt(window, k.key, color));
         });
@@ -317,9 +348,25 @@ QVector<CommandEntry> commandTable()
         });
     add(QStringLiteral("ip static"), QStringLiteral("IP MASK GATEWAY"),
         QStringLiteral("fixed network settings"), [](const QStringList &a) {
-            const QByteArray bytes = parseIpv4(QStringLiteral("IP"), a[0]) +
-                                     parseIpv4(QStringLiteral("MASK"), a[1]) +
-                                     parseIpv4(QStringLiteral("GATEWAY"), a[2]);
+            const quint32 ip = parseIpv4(QStringLiteral("IP"), a[0]);
+            const quint32 mask = parseIpv4(QStringLiteral("MASK"), a[1]);
+            const quint32 gateway = parseIpv4(QStringLiteral("GATEWAY"), a[2]);
+            // Settings that cannot work would cut the device off the network.
+            QString problem = staticIpProblem(ip, mask, gateway);
+            if (!problem.isEmpty()) {
+                problem[0] = problem[0].toLower();
+                if (problem.endsWith(QLatin1Char('.')))
+                    problem.chop(1);
+                throw ArgumentError{
+                    QStringLiteral("IP MASK GATEWAY: '%1 %2 %3' cannot work: %4 (allowed: a host "
+                                   "address, a mask of leading ones, a gateway in its subnet)")
+                        .arg(a[0], a[1], a[2], problem)};
+            }
+            QByteArray bytes;
+            for (const quint32 address : {ip, mask, gateway}) {
+                for (int shift = 24; shift >= 0; shift -= 8)
+                    bytes.append(char((address >> shift) & 0xFF));
+            }
             Plan p;
             p.send = [=](LVX4420_workdata &link, uchar iface) {
                 link.sendIpConfig(iface, bytes, 0);
@@ -346,13 +393,15 @@ QVector<CommandEntry> commandTable()
         });
     add(QStringLiteral("save-preset"), QStringLiteral("PRESET"),
         QStringLiteral("save the state as custom preset 1 or 2"), [](const QStringList &a) {
-            return valuePlan(&LVX4420_workdata::sendSaveCustom,
-                             parseNumber(QStringLiteral("PRESET"), a[0], 1, 2), {});
+            return valuePlan(
+                &LVX4420_workdata::sendSaveCustom,
+                parseNumber(QStringLiteral("PRESET"), a[0], commandRange(CmdSaveCustom, 0)), {});
         });
     add(QStringLiteral("load-preset"), QStringLiteral("PRESET"),
         QStringLiteral("load custom preset 1 or 2"), [](const QStringList &a) {
-            return valuePlan(&LVX4420_workdata::sendLoadCustom,
-                             parseNumber(QStringLiteral("PRESET"), a[0], 1, 2), {});
+            return valuePlan(
+                &LVX4420_workdata::sendLoadCustom,
+                parseNumber(QStringLiteral("PRESET"), a[0], commandRange(CmdLoadCustom, 0)), {});
         });
     add(QStringLiteral("load-default"), QString(), QStringLiteral("load the factory state"),
         [](const QStringList &) {
@@ -407,32 +456,30 @@ QString colorNameList()
 
 int parseNumber(const QString &name, const QString &text, int lo, int hi)
 {
+    return parseNumber(name, text, ValueRange{lo, hi});
+}
+
+int parseNumber(const QString &name, const QString &text, ValueRange range,
+                const QString &outOfRangeHint)
+{
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
-    const QString allowed = QStringLiteral("%1-%2").arg(lo).arg(hi);
+    const QString allowed = QStringLiteral("%1-%2").arg(range.lo).arg(range.hi);
     if (!digits.match(text).hasMatch())
         reject(name, text, QStringLiteral("is not a number"), allowed);
     const int value = text.toInt();
-    if (value < lo || value > hi)
-        reject(name, text, QStringLiteral("is out of range"), allowed);
+    if (!range.contains(value))
+        reject(name, text, QStringLiteral("is out of range"),
+               outOfRangeHint.isEmpty() ? allowed
+                                        : allowed + QStringLiteral("; ") + outOfRangeHint);
     return value;
 }
 
-QByteArray parseIpv4(const QString &name, const QString &text)
+quint32 parseIpv4(const QString &name, const QString &text)
 {
-    static const QRegularExpression dotted(
-        QStringLiteral("^([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})$"));
-    const QRegularExpressionMatch m = dotted.match(text);
-    QByteArray bytes;
-    for (int i = 1; m.hasMatch() && i <= 4; ++i) {
-        const int octet = m.captured(i).toInt();
-        if (octet > 255)
-            break;
-        bytes.append(char(octet));
-    }
-    if (bytes.size() != 4)
-        reject(name, text, QStringLiteral("is not an IPv4 address"),
-               QStringLiteral("a.b.c.d with numbers 0-255"));
-    return bytes;
+    const std::optional<quint32> address = lv::parseIpv4(text);
+    if (!address)
+        reject(name, text, QStringLiteral("is not an IPv4 address"), ipv4Form());
+    return *address;
 }
 
 Plan planCommand(const QStringList &words)
@@ -462,17 +509,18 @@ Plan planCommand(const QStringList &words)
                 QStringLiteral("%1: missing (usage: %2)").arg(argNames[args.size()], usage)};
         if (args.size() > argNames.size())
             throw ArgumentError{QStringLiteral("'%1': unexpected argument (usage: %2)")
-                                    .arg(args[argNames.size()], usage)};
+                                    .arg(escapedText(args[argNames.size()]), usage)};
         return c.build(args);
     }
     if (!subcommands.isEmpty()) {
-        const QString what = words.size() < 2 ? QStringLiteral("missing")
-                                              : QStringLiteral("'%1' is unknown").arg(words[1]);
+        const QString what = words.size() < 2
+                                 ? QStringLiteral("missing")
+                                 : QStringLiteral("'%1' is unknown").arg(escapedText(words[1]));
         throw ArgumentError{QStringLiteral("%1: %2 (allowed: %3)")
                                 .arg(words[0], what, subcommands.join(QStringLiteral(", ")))};
     }
     throw ArgumentError{QStringLiteral("COMMAND: '%1' is unknown (allowed: %2)")
-                            .arg(words[0], known.join(QStringLiteral(", ")))};
+                            .arg(escapedText(words[0]), known.join(QStringLiteral(", ")))};
 }
 
 QString commandsHelp()
@@ -488,6 +536,9 @@ QString commandsHelp()
 
 void sendRestore(LVX4420_workdata &link, uchar iface, const StatusPayload &s)
 {
+    // A locked device refuses changes: unlock first, lock (if the snapshot
+    // says so) at the very end.
+    link.sendLock(iface, 0);
     // The route command sets windows in multi-viewer mode and outputs in
     // switcher mode: each set is sent in its mode, then the mode is restored.
     link.sendWorkMode(iface, 0);
@@ -529,6 +580,5 @@ void sendRestore(LVX4420_workdata &link, uchar iface, const StatusPayload &s)
     link.sendFormatStatusEnable(iface, s.formatStatus);
     link.sendTimeCodeEnable(iface, s.timeCode);
     link.sendCustomName(iface, s.deviceName);
-    // Last, so that a device that refuses changes while locked takes the rest.
     link.sendLock(iface, s.locked);
 }

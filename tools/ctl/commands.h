@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/commandranges.h"
 #include "tools/ctl/statusjson.h"
 
 #include <QStringList>
@@ -39,6 +40,11 @@ void sendRestore(LVX4420_workdata &link, uchar iface, const StatusPayload &state
 QString colorKindNames();
 QString colorNameList();
 
-// Argument checks shared with the global options.
+// Argument checks shared with the global options; they throw ArgumentError.
 int parseNumber(const QString &name, const QString &text, int lo, int hi);
-QByteArray parseIpv4(const QString &name, const QString &text);
+// A value of a command's range; `outOfRangeHint` is added to the allowed range
+// when the number is outside it.
+int parseNumber(const QString &name, const QString &text, lv::ValueRange range,
+                const QString &outOfRangeHint = QString());
+// A dotted-decimal IPv4 address as a number (first octet highest).
+quint32 parseIpv4(const QString &name, const QString &text);

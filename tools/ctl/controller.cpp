@@ -1,10 +1,13 @@
 #include "tools/ctl/controller.h"
 
 #include "link/frame.h"
+#include "tools/ctl/output.h"
+#include "tools/ctl/snapshotfile.h"
+#include "tools/ctl/text.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -24,6 +27,16 @@ void printLine(FILE *stream, const QString &line)
     std::fputs(line.toLocal8Bit().constData(), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
+}
+
+void printResult(const QString &line)
+{
+    writeOutput(line.toLocal8Bit() + '\n');
+}
+
+QByteArray stateJson(const StatusPayload &state)
+{
+    return escapeJsonControls(QJsonDocument(statusToJson(state)).toJson(QJsonDocument::Indented));
 }
 
 LinkEndpoints unboundEndpoints()
@@ -62,17 +75,27 @@ int Controller::run()
         return dryRun();
 
     // A snapshot file that cannot be written is found out before anything is sent.
-    QSaveFile snapshot(m_plan.file);
-    if (m_plan.kind == Plan::Kind::SnapshotSave && !snapshot.open(QIODevice::WriteOnly))
-        return fail(
-            ExitBadArguments,
-            QStringLiteral("FILE: cannot write '%1': %2").arg(m_plan.file, snapshot.errorString()));
+    SnapshotFile snapshot;
+    if (m_plan.kind == Plan::Kind::SnapshotSave) {
+        const QString error = snapshot.open(m_plan.file);
+        if (!error.isEmpty())
+            return fail(
+                ExitBadArguments,
+                QStringLiteral("FILE: cannot write '%1': %2").arg(escapedText(m_plan.file), error));
+    }
 
-    const QString openError = m_options.serialPath.isEmpty()
-                                  ? m_transport.openUdp(m_options.localPort)
-                                  : m_transport.openSerial(m_options.serialPath, m_options.baud);
+    const QString openError =
+        m_options.serialPath.isEmpty()
+            ? m_transport.openUdp(m_options.localPort, !m_options.localPortChosen)
+            : m_transport.openSerial(m_options.serialPath, m_options.baud);
     if (!openError.isEmpty())
         return fail(ExitTransport, openError);
+    if (m_transport.isUdp() && m_options.localPort != 0 &&
+        m_transport.localPort() != m_options.localPort)
+        printLine(stderr, QStringLiteral("lv4420ctl: local port %1 is in use; using port %2 "
+                                         "(choose one with --local-port)")
+                              .arg(m_options.localPort)
+                              .arg(m_transport.localPort()));
 
     switch (m_plan.kind) {
     case Plan::Kind::Scan:
@@ -82,16 +105,16 @@ int Controller::run()
         const std::optional<StatusPayload> state = readStatus();
         if (!state)
             return noAnswer();
-        const QByteArray json = QJsonDocument(statusToJson(*state)).toJson(QJsonDocument::Indented);
+        const QByteArray json = stateJson(*state);
         if (m_plan.kind == Plan::Kind::Status) {
-            std::fputs(json.constData(), stdout);
-            std::fflush(stdout);
+            writeOutput(json);
             return ExitDone;
         }
-        snapshot.write(json);
-        if (!snapshot.commit())
-            return fail(ExitBadArguments, QStringLiteral("FILE: cannot write '%1': %2")
-                                              .arg(m_plan.file, snapshot.errorString()));
+        const QString error = snapshot.write(json);
+        if (!error.isEmpty())
+            return fail(ExitOutput, QStringLiteral("FILE: cannot write '%1': %2 (the file is "
+                                                   "left as it was)")
+                                        .arg(escapedText(m_plan.file), error));
         return ExitDone;
     }
     case Plan::Kind::Setting:
@@ -135,7 +158,7 @@ int Controller::dryRun()
 void Controller::takeFrame(const QByteArray &frame)
 {
     if (m_options.dryRun) {
-        printLine(stdout, QString::fromLatin1(lv::hexLine(frame)));
+        printResult(QString::fromLatin1(lv::hexLine(frame)));
         return;
     }
     if (!m_error.isEmpty())
@@ -172,7 +195,9 @@ void Controller::showDevice()
     const DeviceEntry &d = m_finder.device(m_finder.deviceCount() - 1);
     const QString address =
         m_transport.isSerial() ? m_options.serialPath : QHostAddress(d.ip).toString();
-    printLine(stdout, QString::fromLatin1(d.nameBytes()) + QLatin1Char('\t') + address);
+    // The name is the device's own: escaped, it cannot forge lines or fields.
+    printResult(escapedText(QString::fromLatin1(d.nameBytes())) + QLatin1Char('\t') +
+                escapedText(address));
 }
 
 void Controller::takeBytes(const QByteArray &bytes, const QHostAddress &from)
@@ -206,7 +231,11 @@ std::optional<StatusPayload> Controller::readStatus()
         // time for the answer starts once it has left.
         if (m_error.isEmpty())
             m_error = m_transport.flush(m_options.timeoutMs);
-        const int ms = attempt == ReadAttempts - 1 ? m_options.timeoutMs - slice * attempt : slice;
+        // The last attempt waits for what is left of the time-out (at least
+        // the slice, so that a short time-out still gets its full wait).
+        const int ms = attempt == ReadAttempts - 1
+                           ? std::max(slice, m_options.timeoutMs - slice * attempt)
+                           : slice;
         waitUntil(ms, [this] { return m_status.has_value() || !m_error.isEmpty(); });
     }
     return m_status;
@@ -266,14 +295,21 @@ void Controller::waitUntil(int ms, const std::function<bool()> &done)
 {
     if (done())
         return;
+    // A deadline, not the timer's state, ends the wait: a timer given a
+    // negative interval never starts, yet reads as active, and one may fire a
+    // little early.
+    const QDeadlineTimer deadline(std::max(ms, 0), Qt::PreciseTimer);
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(ms);
     QEventLoop *outer = m_loop;
     m_loop = &loop;
-    while (timer.isActive() && !done())
+    for (qint64 left = deadline.remainingTime(); left > 0 && !done();
+         left = deadline.remainingTime()) {
+        timer.start(int(left));
         loop.exec();
+    }
     m_loop = outer;
 }

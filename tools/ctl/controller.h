@@ -19,13 +19,15 @@ enum ExitCode {
     ExitBadArguments = 2,
     ExitMismatch = 3,
     ExitTransport = 4,
+    ExitOutput = 5, // the results could not be written (stdout, the snapshot file)
 };
 
 struct CtlOptions {
     QHostAddress device;
     quint16 port = 7000;
-    quint16 localPort = 0;
-    QString serialPath; // empty: UDP
+    quint16 localPort = 7000;
+    bool localPortChosen = false; // else another free port is taken when localPort is in use
+    QString serialPath;           // empty: UDP
     qint32 baud = 9600;
     int timeoutMs = 2000;
     bool dryRun = false;

@@ -2,6 +2,8 @@
 
 #include "tools/ctl/commands.h"
 #include "tools/ctl/controller.h"
+#include "tools/ctl/output.h"
+#include "tools/ctl/text.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,15 +31,47 @@ QString helpTail()
                           "\n"
                           "Exit codes:\n"
                           "  0 done, 1 no answer in time, 2 bad arguments,\n"
-                          "  3 the device reports something else than asked, 4 transport error.\n");
+                          "  3 the device reports something else than asked, 4 transport error,\n"
+                          "  5 the output (stdout, the snapshot file) could not be written.\n");
 }
+
+// An IPv4 address option: dotted decimal, never a fallback.
+QHostAddress addressOption(const QString &name, const QString &text)
+{
+    return QHostAddress(parseIpv4(name, text));
+}
+
+// The exit code once the results are out: output that could not be written
+// turns success into failure.
+int finish(int code)
+{
+    flushOutput();
+    const QString failure = outputFailure();
+    if (failure.isEmpty())
+        return code;
+    std::fprintf(stderr, "lv4420ctl: cannot write the output: %s\n",
+                 failure.toLocal8Bit().constData());
+    return code == ExitDone ? ExitOutput : code;
+}
+
+int run(int argc, char *argv[]);
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    guardStandardStreams();
+    return finish(run(argc, argv));
+}
+
+namespace
+{
+
+int run(int argc, char *argv[])
+{
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lv4420ctl"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LV_VERSION));
     // The encoders write a debug line per frame; the controller speaks for itself.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 
@@ -45,6 +79,7 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(
         QStringLiteral("Controls an LV4420 multiviewer over UDP or a serial port."));
     const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption deviceOption(QStringLiteral("device"),
                                           QStringLiteral("Device IPv4 address (UDP)."),
                                           QStringLiteral("ADDR"));
@@ -52,8 +87,10 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Device UDP port (7000)."),
                                         QStringLiteral("N"), QStringLiteral("7000"));
     const QCommandLineOption localPortOption(
-        QStringLiteral("local-port"), QStringLiteral("Local UDP port, 0 = any free port (0)."),
-        QStringLiteral("N"), QStringLiteral("0"));
+        QStringLiteral("local-port"),
+        QStringLiteral("Local UDP port, 0 = any free port (7000, or a free port when 7000 is "
+                       "in use)."),
+        QStringLiteral("N"), QStringLiteral("7000"));
     const QCommandLineOption serialOption(QStringLiteral("serial"),
                                           QStringLiteral("Serial device instead of UDP."),
                                           QStringLiteral("PATH"));
@@ -81,13 +118,28 @@ int main(int argc, char *argv[])
                                  QStringLiteral("What to do; see the list below."),
                                  QStringLiteral("COMMAND [ARGS...]"));
 
-    if (!parser.parse(QCoreApplication::arguments()))
-        return badArgument(parser.errorText() +
+    // Arguments are read as UTF-8; bytes that are not would be sent as
+    // replacement characters.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        QString text;
+        if (!decodeArgument(argv[i], &text))
+            return badArgument(QStringLiteral("argument %1: '%2' is not UTF-8 text (allowed: "
+                                              "text in UTF-8)")
+                                   .arg(i)
+                                   .arg(escapedText(text)));
+        arguments << text;
+    }
+    if (!parser.parse(arguments))
+        return badArgument(escapedText(parser.errorText()) +
                            QStringLiteral(" (allowed: the options of --help; put -- before "
                                           "arguments that start with '-')"));
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
-        std::fputs((parser.helpText() + QLatin1Char('\n') + helpTail()).toLocal8Bit().constData(),
-                   stdout);
+        writeOutput((parser.helpText() + QLatin1Char('\n') + helpTail()).toLocal8Bit());
+        return ExitDone;
+    }
+    if (parser.isSet(versionOption)) {
+        writeOutput(QStringLiteral("lv4420ctl %1\n").arg(QStringLiteral(LV_VERSION)).toLocal8Bit());
         return ExitDone;
     }
 
@@ -98,12 +150,13 @@ int main(int argc, char *argv[])
             quint16(parseNumber(QStringLiteral("--port"), parser.value(portOption), 1, 65535));
         options.localPort = quint16(
             parseNumber(QStringLiteral("--local-port"), parser.value(localPortOption), 0, 65535));
+        options.localPortChosen = parser.isSet(localPortOption);
         options.baud = parseNumber(QStringLiteral("--baud"), parser.value(baudOption), 1, 4000000);
         options.timeoutMs =
             parseNumber(QStringLiteral("--timeout"), parser.value(timeoutOption), 1, 600000);
         options.waitMs = parseNumber(QStringLiteral("--wait"), parser.value(waitOption), 1, 600000);
-        parseIpv4(QStringLiteral("--broadcast"), parser.value(broadcastOption));
-        options.broadcast.setAddress(parser.value(broadcastOption));
+        options.broadcast =
+            addressOption(QStringLiteral("--broadcast"), parser.value(broadcastOption));
         options.dryRun = parser.isSet(dryRunOption);
         options.verify = parser.isSet(verifyOption);
         options.serialPath = parser.value(serialOption);
@@ -111,8 +164,7 @@ int main(int argc, char *argv[])
             throw ArgumentError{
                 QStringLiteral("--serial: '' is no path (allowed: a serial device)")};
         if (parser.isSet(deviceOption)) {
-            parseIpv4(QStringLiteral("--device"), parser.value(deviceOption));
-            options.device.setAddress(parser.value(deviceOption));
+            options.device = addressOption(QStringLiteral("--device"), parser.value(deviceOption));
             // Commands go to one device; an address for many (or for none) would
             // reach every device on the LAN or get no answer to read back.
             const QHostAddress &d = options.device;
@@ -143,3 +195,5 @@ int main(int argc, char *argv[])
     Controller controller(options, plan);
     return controller.run();
 }
+
+} // namespace

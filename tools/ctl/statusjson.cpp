@@ -1,6 +1,8 @@
 #include "tools/ctl/statusjson.h"
 
+#include "protocol/commandranges.h"
 #include "protocol/tables.h"
+#include "tools/ctl/text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -74,6 +76,10 @@ public:
     {
         return integer(QLatin1String(key), value(key), lo, hi);
     }
+    int integer(const char *key, ValueRange range)
+    {
+        return integer(QLatin1String(key), value(key), range.lo, range.hi);
+    }
 
     bool flag(const char *key)
     {
@@ -89,6 +95,10 @@ public:
             take(QLatin1String(key), value(key), QJsonValue::String, allowed).toString();
         if (t.size() > maxChars)
             fail(QLatin1String(key), QStringLiteral("%1 is too long").arg(jsonText(t)), allowed);
+        const QString fault = textFault(t);
+        if (!fault.isEmpty())
+            fail(QLatin1String(key), QStringLiteral("%1 %2").arg(jsonText(t), fault),
+                 QStringLiteral("a text of at most %1 printable characters").arg(maxChars));
         return t;
     }
 
@@ -185,14 +195,15 @@ std::optional<StatusPayload> statusFromJson(const QJsonObject &object, QString *
                QStringLiteral("%1 is no output format").arg(format),
                QStringLiteral("a code of the output format list"));
     s.outputFormatCode = quint8(format);
-    s.audioSource = quint8(r.integer("audioSource", 0, 16));
+    s.audioSource = quint8(r.integer("audioSource", commandRange(CmdAudioSource, 0)));
     for (const DeviceFlag &f : deviceFlags)
         s.*(f.field) = r.flag(f.key);
 
     const QJsonArray switcher = r.array("switcher", 16);
+    const ValueRange input = commandRange(CmdWindowSource, 0);
     for (int n = 0; r.ok() && n < 16; ++n) {
-        s.switcherSource[size_t(n)] =
-            quint8(r.integer(QStringLiteral("switcher[%1]").arg(n), switcher.at(n), 1, 16));
+        s.switcherSource[size_t(n)] = quint8(
+            r.integer(QStringLiteral("switcher[%1]").arg(n), switcher.at(n), input.lo, input.hi));
     }
 
     const QJsonArray windows = r.array("windows", 16);
@@ -204,13 +215,13 @@ std::optional<StatusPayload> statusFromJson(const QJsonObject &object, QString *
         }
         Reader w(windows.at(n).toObject(), path, error);
         WindowStatus &ws = s.windows[size_t(n)];
-        ws.source = quint8(w.integer("source", 1, 16));
+        ws.source = quint8(w.integer("source", input));
         ws.umd = w.flag("umd");
         ws.umdText = w.text("umdText", MaxUmdTextChars);
         ws.audioMeter = w.flag("audioMeter");
-        ws.channelPair = quint8(w.integer("channelPair", 0, 7));
+        ws.channelPair = quint8(w.integer("channelPair", commandRange(CmdWindowAudioChannel, 1)));
         for (const WindowColor &c : windowColors)
-            ws.*(c.field) = quint8(w.integer(c.key, 0, int(colorNames.size()) - 1));
+            ws.*(c.field) = quint8(w.integer(c.key, commandRange(CmdUmdTextColor, 1)));
     }
     if (!error->isEmpty())
         return std::nullopt;
@@ -283,7 +294,8 @@ QString jsonText(const QJsonValue &value)
         break;
     }
     const QJsonArray wrapper{value};
-    const QByteArray text = QJsonDocument(wrapper).toJson(QJsonDocument::Compact);
+    const QByteArray text =
+        escapeJsonControls(QJsonDocument(wrapper).toJson(QJsonDocument::Compact));
     return QString::fromUtf8(text.mid(1, text.size() - 2));
 }
 

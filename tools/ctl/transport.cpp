@@ -8,10 +8,16 @@ CtlTransport::CtlTransport(QObject *parent) : QObject(parent) {}
 
 CtlTransport::~CtlTransport() = default;
 
-QString CtlTransport::openUdp(quint16 localPort)
+QString CtlTransport::openUdp(quint16 localPort, bool orAnyFree)
 {
     m_udp = new QUdpSocket(this);
-    if (!m_udp->bind(QHostAddress::AnyIPv4, localPort, QAbstractSocket::DontShareAddress)) {
+    bool bound = m_udp->bind(QHostAddress::AnyIPv4, localPort, QAbstractSocket::DontShareAddress);
+    if (!bound && orAnyFree && m_udp->error() == QAbstractSocket::AddressInUseError) {
+        delete m_udp;
+        m_udp = new QUdpSocket(this);
+        bound = m_udp->bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress);
+    }
+    if (!bound) {
         switch (m_udp->error()) {
         case QAbstractSocket::AddressInUseError:
             return QStringLiteral("local port %1 is in use (choose another with --local-port; "
@@ -29,6 +35,11 @@ QString CtlTransport::openUdp(quint16 localPort)
     }
     connect(m_udp, &QUdpSocket::readyRead, this, &CtlTransport::readUdp);
     return {};
+}
+
+quint16 CtlTransport::localPort() const
+{
+    return m_udp ? m_udp->localPort() : 0;
 }
 
 QString CtlTransport::openSerial(const QString &path, qint32 baud)

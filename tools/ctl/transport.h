@@ -20,10 +20,13 @@ public:
     ~CtlTransport() override;
 
     // Both return an empty string on success, else what went wrong.
-    QString openUdp(quint16 localPort);
+    // With `orAnyFree`, a free port is taken when `localPort` is in use.
+    QString openUdp(quint16 localPort, bool orAnyFree = false);
     QString openSerial(const QString &path, qint32 baud);
 
     bool isSerial() const { return m_serial != nullptr; }
+    bool isUdp() const { return m_udp != nullptr; }
+    quint16 localPort() const; // the UDP socket's port
     // The interface byte of frames sent on this line: 1 over UDP, 0 over serial.
     uchar interfaceByte() const { return isSerial() ? 0 : 1; }
 

@@ -1,6 +1,7 @@
 #include "tools/sim/devicestate.h"
 
 #include "link/frame.h"
+#include "protocol/commandranges.h"
 #include "protocol/tables.h"
 
 using namespace lv;
@@ -34,16 +35,15 @@ const MasterCommand masterCommands[] = {
     {CmdAllAudioMeters, &StatusPayload::allAudioMeters, &WindowStatus::audioMeter, "meter-all"},
 };
 
-// Per-window switches: window, then state. firstWindow 0 lets window 0 mean all.
+// Per-window switches: window 1-16, then state.
 struct WindowSwitchCommand {
     quint8 code;
     bool WindowStatus::*window;
-    int firstWindow;
     const char *name;
 };
 const WindowSwitchCommand windowSwitchCommands[] = {
-    {CmdUmdSwitch, &WindowStatus::umd, 0, "umd"},
-    {CmdAudioMeterSwitch, &WindowStatus::audioMeter, 1, "meter"},
+    {CmdUmdSwitch, &WindowStatus::umd, "umd"},
+    {CmdAudioMeterSwitch, &WindowStatus::audioMeter, "meter"},
 };
 
 // Colour commands: window (0 = all), then a colour index 0-15.
@@ -221,9 +221,28 @@ DeviceState::Outcome DeviceState::command(quint8 code, const uchar *body, int le
                            .arg(length)
                            .arg(shape->length));
 
+    // Every ranged value is checked here, from the table the controller checks
+    // its arguments with.
+    if (const CommandRanges *ranges = commandRanges(code)) {
+        if (length < ranges->offset + ranges->count)
+            return ignored(QStringLiteral("%1 with %2 body bytes")
+                               .arg(QLatin1String(ranges->name))
+                               .arg(length));
+        for (int i = 0; i < ranges->count; ++i) {
+            const int value = body[ranges->offset + i];
+            const ValueRange range = ranges->values[i];
+            if (!range.contains(value))
+                return ignored(
+                    QStringLiteral("%1 %2 %3 (allowed %4-%5)")
+                        .arg(QLatin1String(ranges->name), QLatin1String(ranges->valueNames[i]))
+                        .arg(value)
+                        .arg(range.lo)
+                        .arg(range.hi));
+        }
+    }
+
     const int v0 = length > 0 ? body[0] : 0;
     const int v1 = length > 1 ? body[1] : 0;
-    auto inRange = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
     auto forWindows = [this](int window, const auto &change) {
         for (int n = 0; n < 16; ++n) {
             if (window == 0 || window == n + 1)
@@ -232,33 +251,20 @@ DeviceState::Outcome DeviceState::command(quint8 code, const uchar *body, int le
     };
 
     if (const FlagCommand *c = find(flagCommands, code)) {
-        if (!inRange(v0, 0, 1))
-            return ignored(QStringLiteral("%1 state %2").arg(QLatin1String(c->name)).arg(v0));
         m_status.*(c->flag) = v0 == 1;
         return done(QStringLiteral("%1 %2").arg(QLatin1String(c->name), onOff(v0)));
     }
     if (const MasterCommand *c = find(masterCommands, code)) {
-        if (!inRange(v0, 0, 1))
-            return ignored(QStringLiteral("%1 state %2").arg(QLatin1String(c->name)).arg(v0));
         m_status.*(c->master) = v0 == 1;
         forWindows(0, [&](WindowStatus &w) { w.*(c->window) = v0 == 1; });
         return done(QStringLiteral("%1 %2").arg(QLatin1String(c->name), onOff(v0)));
     }
     if (const WindowSwitchCommand *c = find(windowSwitchCommands, code)) {
-        if (!inRange(v0, c->firstWindow, 16))
-            return ignored(QStringLiteral("%1 window %2").arg(QLatin1String(c->name)).arg(v0));
-        if (!inRange(v1, 0, 1))
-            return ignored(QStringLiteral("%1 state %2").arg(QLatin1String(c->name)).arg(v1));
         forWindows(v0, [&](WindowStatus &w) { w.*(c->window) = v1 == 1; });
         return done(
             QStringLiteral("%1 %2 %3").arg(QLatin1String(c->name), windowText(v0), onOff(v1)));
     }
     if (const ColorCommand *c = find(colorCommands, code)) {
-        if (!inRange(v0, 0, 16))
-            return ignored(
-                QStringLiteral("%1 colour window %2").arg(QLatin1String(c->name)).arg(v0));
-        if (!inRange(v1, 0, int(colorNames.size()) - 1))
-            return ignored(QStringLiteral("%1 colour %2").arg(QLatin1String(c->name)).arg(v1));
         forWindows(v0, [&](WindowStatus &w) { w.*(c->color) = quint8(v1); });
         return done(QStringLiteral("%1 colour %2 %3")
                         .arg(QLatin1String(c->name), windowText(v0),
@@ -274,8 +280,6 @@ DeviceState::Outcome DeviceState::command(quint8 code, const uchar *body, int le
         m_status.layoutModeCode = quint8(v0);
         return done(QStringLiteral("layout %1").arg(v0));
     case CmdWindowSource: {
-        if (!inRange(v0, 1, 16) || !inRange(v1, 1, 16))
-            return ignored(QStringLiteral("route input %1 to %2").arg(v0).arg(v1));
         // The same command routes windows in multi-viewer mode and outputs in
         // switcher mode.
         if (m_status.switcherMode) {
@@ -290,8 +294,6 @@ DeviceState::Outcome DeviceState::command(quint8 code, const uchar *body, int le
             m_status.switcherSource[size_t(n)] = quint8(n + 1);
         return done(QStringLiteral("one-to-one"));
     case CmdWorkMode:
-        if (!inRange(v0, 0, 1))
-            return ignored(QStringLiteral("work mode %1").arg(v0));
         m_status.switcherMode = v0 == 1;
         return done(v0 ? QStringLiteral("work-mode switcher")
                        : QStringLiteral("work-mode multiviewer"));
@@ -300,20 +302,14 @@ DeviceState::Outcome DeviceState::command(quint8 code, const uchar *body, int le
         const int textBytes = length - 8;
         if (textBytes < 0 || textBytes % 2 != 0 || textBytes > 2 * MaxUmdTextChars)
             return ignored(QStringLiteral("UMD text body of %1 bytes").arg(length));
-        if (!inRange(v0, 0, 16))
-            return ignored(QStringLiteral("UMD text window %1").arg(v0));
         const QString text = readStatusText(body + 8, textBytes);
         forWindows(v0, [&](WindowStatus &w) { w.umdText = text; });
         return done(QStringLiteral("umd-text %1 \"%2\"").arg(windowText(v0), text));
     }
     case CmdWindowAudioChannel:
-        if (!inRange(v0, 1, 16) || !inRange(v1, 0, 7))
-            return ignored(QStringLiteral("channel window %1 pair %2").arg(v0).arg(v1));
         m_status.windows[size_t(v0 - 1)].channelPair = quint8(v1);
         return done(QStringLiteral("channel window %1 pair %2").arg(v0).arg(v1));
     case CmdAudioSource:
-        if (!inRange(v0, 0, 16))
-            return ignored(QStringLiteral("audio source %1").arg(v0));
         m_status.audioSource = quint8(v0);
         return done(QStringLiteral("audio-source %1").arg(v0));
     case CmdOutputFormat: {
@@ -335,8 +331,6 @@ DeviceState::Outcome DeviceState::command(quint8 code, const uchar *body, int le
     }
     case CmdIpConfig: {
         const int mode = body[12];
-        if (!inRange(mode, 0, 1))
-            return ignored(QStringLiteral("network mode %1").arg(mode));
         m_status.dhcp = mode == 1;
         if (mode == 1)
             return done(QStringLiteral("ip dhcp"));
@@ -345,13 +339,9 @@ DeviceState::Outcome DeviceState::command(quint8 code, const uchar *body, int le
                         .arg(dotted(body), dotted(body + 4), dotted(body + 8)));
     }
     case CmdSaveCustom:
-        if (!inRange(v0, 1, 2))
-            return ignored(QStringLiteral("preset %1").arg(v0));
         m_presets[size_t(v0 - 1)] = m_status;
         return done(QStringLiteral("save-preset %1").arg(v0));
     case CmdLoadCustom: {
-        if (!inRange(v0, 1, 2))
-            return ignored(QStringLiteral("preset %1").arg(v0));
         const auto &preset = m_presets[size_t(v0 - 1)];
         m_status = preset ? *preset : factoryState();
         return done(QStringLiteral("load-preset %1%2")

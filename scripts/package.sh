@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Builds the Debian package (CPack) in build-pkg/ and inspects it: file list,
+# dependencies, lintian, and a look into an unpacked root (programs, menu
+# entry, manual page, completion). Prints the package's path last.
+#
+#   scripts/package.sh            Qt 5 (the default)
+#   LV_QT_MAJOR=6 scripts/package.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root_dir=$(pwd)
+qt=${LV_QT_MAJOR:-5}
+build="$root_dir/build-pkg"
+[ "$qt" = 6 ] && build="$root_dir/build-pkg-qt6"
+
+# What building and inspecting a package needs beyond the normal set-up.
+export LV_QT_MAJOR=$qt LV_BUILD="$build"
+source scripts/setup.sh --no-build
+extra=(dpkg-dev lintian desktop-file-utils appstream man-db)
+missing=()
+for p in "${extra[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "Installing missing packages: ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLV_BUILD_TESTS=OFF -DLV_QT_MAJOR="$qt" \
+  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake --build "$build" --parallel "$(nproc)" -- --no-print-directory >/dev/null
+rm -f "$build"/*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/*.deb)
+
+failed=0
+fail() {
+  echo "FAIL: $*"
+  failed=$((failed + 1))
+}
+
+echo "== $deb"
+dpkg-deb --field "$deb"
+
+# Files.
+files=$(dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|')
+for f in /usr/bin/lv4420-panel /usr/bin/lv4420-sim /usr/bin/lv4420ctl \
+  /usr/share/applications/org.lv4420.Panel.desktop \
+  /usr/share/icons/hicolor/scalable/apps/org.lv4420.Panel.svg \
+  /usr/share/metainfo/org.lv4420.Panel.metainfo.xml \
+  /usr/share/man/man1/lv4420-panel.1.gz /usr/share/man/man1/lv4420-sim.1.gz \
+  /usr/share/man/man1/lv4420ctl.1.gz \
+  /usr/share/bash-completion/completions/lv4420ctl \
+  /usr/share/doc/lv4420/copyright /usr/share/doc/lv4420/changelog.gz; do
+  grep -qxF "$f" <<<"$files" || fail "the package lacks $f"
+done
+
+# Dependencies: worked out from the binaries, and all installable here.
+depends=$(dpkg-deb --field "$deb" Depends)
+for lib in "libqt${qt}serialport" "libqt${qt}widgets" "libqt${qt}network" "libc6"; do
+  grep -q "$lib" <<<"$depends" || fail "Depends names no $lib*: $depends"
+done
+for dep in $(tr ',' '\n' <<<"$depends" | sed 's/|.*//; s/(.*)//; s/ //g'); do
+  dpkg-query -W -f='${Status}' "$dep" 2>/dev/null | grep -q 'install ok installed' ||
+    fail "dependency $dep is not installable here"
+done
+
+# Debian's checks.
+if ! lintian --fail-on error "$deb" 2> >(grep -v "root privileges" >&2); then
+  fail "lintian reports errors"
+fi
+
+# An unpacked root: the programs run, the menu entry validates and points at
+# an installed program, the manual page and the completion are readable.
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+dpkg-deb -x "$deb" "$tmp"
+export PATH="$tmp/usr/bin:$PATH" QT_QPA_PLATFORM=offscreen
+lv4420ctl --help | grep -q '^Commands:' || fail "lv4420ctl --help from the package"
+lv4420-panel --version >/dev/null || fail "lv4420-panel --version from the package"
+lv4420-sim --help >/dev/null || fail "lv4420-sim --help from the package"
+desktop=$tmp/usr/share/applications/org.lv4420.Panel.desktop
+desktop-file-validate "$desktop" || fail "desktop entry does not validate"
+exe=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+[ -x "$tmp/usr/bin/$exe" ] || fail "desktop entry runs $exe, which the package does not install"
+appstreamcli validate --no-net "$tmp/usr/share/metainfo/org.lv4420.Panel.metainfo.xml" >/dev/null ||
+  fail "metainfo does not validate"
+MANPATH="$tmp/usr/share/man" MANWIDTH=80 man -P cat lv4420ctl 2>/dev/null | grep -q 'lv4420ctl' ||
+  fail "man lv4420ctl"
+bash -c 'source "$1"; COMP_WORDS=(lv4420ctl sta); COMP_CWORD=1; _lv4420ctl; [[ "${COMPREPLY[*]}" == *status* ]]' \
+  _ "$tmp/usr/share/bash-completion/completions/lv4420ctl" || fail "bash completion"
+
+if [ "$failed" -gt 0 ]; then
+  echo "$failed package check(s) failed"
+  exit 1
+fi
+echo "package checks passed"
+echo "$deb"

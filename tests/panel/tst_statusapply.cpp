@@ -1,0 +1,565 @@
+// The device's read-all reply applied to the window: every widget it covers,
+// replies that overlap, a window closed in the middle, and hostile fields.
+// Replies come from the simulated device state and reach the panel's command
+// socket by UDP on 127.0.0.1.
+
+#include "link/frame.h"
+#include "panel/lvx_widget.h"
+#include "protocol/lvx4420workdata.h"
+#include "protocol/statuspayload.h"
+#include "protocol/tables.h"
+#include "settings/setwidget.h"
+#include "support/fakedevice.h"
+#include "widgets/modegroupbox.h"
+#include "widgets/styles.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+namespace
+{
+
+constexpr int Windows = 16;
+
+// A panel pointed at a fake device on 127.0.0.1, with that device selected,
+// so that replies sent to its command socket are taken.
+struct Panel {
+    FakeDevice device;
+    std::unique_ptr<LVX_Widget> w;
+    LVX4420_workdata *work = nullptr;
+    quint16 commandPort = 0;
+
+    Panel() : w(std::make_unique<LVX_Widget>(nullptr, device.endpoints()))
+    {
+        work = w->findChild<LVX4420_workdata *>();
+        work->setTarget(QStringLiteral("127.0.0.1"), lv::DeviceAddress1, lv::DeviceAddress2);
+        commandPort = work->commandPort();
+    }
+
+    bool send(const QByteArray &frame)
+    {
+        return device.sendTo(frame, QHostAddress::LocalHost, commandPort);
+    }
+    bool send(const StatusPayload &status) { return send(status.toFrame(1)); }
+
+    template <typename T> T *find(const QString &name) const { return w->findChild<T *>(name); }
+    QComboBox *combo(const QString &name) const { return find<QComboBox>(name); }
+    QString umdField(int n) const
+    {
+        return find<QLineEdit>(QStringLiteral("lineEdit_sdi%1").arg(n))->text();
+    }
+};
+
+SetWidget *settingsWindow()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *settings = qobject_cast<SetWidget *>(top))
+            return settings;
+    }
+    return nullptr;
+}
+
+// The reply is applied from the event loop; the application that shows
+// `marker` as window 1's UMD text has ended.
+bool applied(const Panel &p, const QString &marker)
+{
+    return !p.w->isApplyingStatus() && p.umdField(1) == marker;
+}
+
+// A rich reply: every window different, every field away from its start value.
+StatusPayload richReply(const DeviceState &state)
+{
+    StatusPayload s = state.status();
+    s.layoutModeCode = 92;
+    s.outputFormatCode = 3; // "1080p30"
+    s.audioSource = 7;
+    s.allAudioMeters = false;
+    s.allUmd = true;
+    s.formatStatus = false;
+    s.timeCode = true;
+    s.audioAlarm = false;
+    s.border = true;
+    s.locked = true;
+    s.dhcp = true;
+    s.switcherMode = false;
+    for (int i = 0; i < Windows; ++i) {
+        WindowStatus &w = s.windows[size_t(i)];
+        w.source = quint8(Windows - i);
+        w.umd = i % 3 != 0;
+        w.umdTextColor = quint8((i + 1) % 16);
+        w.umdBackgroundColor = quint8((i + 3) % 16);
+        w.audioMeter = i % 2 == 1;
+        w.channelPair = quint8((i + 2) % 8);
+        w.formatTextColor = quint8((i + 5) % 16);
+        w.formatBackgroundColor = quint8((i + 7) % 16);
+        w.timeCodeTextColor = quint8((i + 9) % 16);
+        w.timeCodeBackgroundColor = quint8((i + 11) % 16);
+        w.umdText = QStringLiteral("CAM %1").arg(i + 1);
+        s.switcherSource[size_t(i)] = quint8((i * 5) % 16 + 1);
+    }
+    s.deviceName = QStringLiteral("STUDIO B");
+    return s;
+}
+
+// Reply number k of a sequence: every field that the application sets from
+// the reply's own values differs from one k to the next.
+StatusPayload sequenceReply(const DeviceState &state, int k)
+{
+    StatusPayload s = state.status();
+    s.layoutModeCode = lv::layoutModeCodes[size_t(k % 36)];
+    s.outputFormatCode = lv::outputFormats[size_t(k % 9)].code;
+    s.audioSource = quint8(k % 17);
+    s.allAudioMeters = k % 2;
+    s.allUmd = k % 2;
+    s.formatStatus = k % 2;
+    s.timeCode = k % 2;
+    s.audioAlarm = k % 2;
+    s.border = k % 2;
+    s.dhcp = k % 2;
+    for (int i = 0; i < Windows; ++i) {
+        WindowStatus &w = s.windows[size_t(i)];
+        w.source = quint8((i + k) % 16 + 1);
+        w.umd = (i + k) % 2;
+        w.umdTextColor = quint8((i + k) % 16);
+        w.umdBackgroundColor = quint8((i + k + 1) % 16);
+        w.audioMeter = (i + k) % 2;
+        w.channelPair = quint8((i + k) % 8);
+        w.formatTextColor = quint8((i + k + 2) % 16);
+        w.formatBackgroundColor = quint8((i + k + 3) % 16);
+        w.timeCodeTextColor = quint8((i + k + 4) % 16);
+        w.timeCodeBackgroundColor = quint8((i + k + 5) % 16);
+        w.umdText = QStringLiteral("R%1 W%2").arg(k).arg(i + 1);
+        s.switcherSource[size_t(i)] = quint8((i + 2 * k) % 16 + 1);
+    }
+    s.deviceName = QStringLiteral("REPLY %1").arg(k);
+    return s;
+}
+
+// The window shows `s` in every widget the application sets from the reply's
+// own values (the selectors of the audio and colour pages as loaded for the
+// window their window selectors show).
+void checkShows(const Panel &p, const StatusPayload &s)
+{
+    for (int n = 1; n <= Windows; ++n) {
+        const WindowStatus &w = s.windows[size_t(n - 1)];
+        QCOMPARE(p.umdField(n), w.umdText);
+        QCOMPARE(p.combo(QStringLiteral("comboBox_win_%1").arg(n))->currentIndex(),
+                 int(w.source) - 1);
+        QCOMPARE(p.combo(QStringLiteral("comboBox_switcher_%1").arg(n))->currentIndex(),
+                 int(s.switcherSource[size_t(n - 1)]) - 1);
+    }
+    QCOMPARE(p.combo("comboBox_output_format")->currentIndex(),
+             lv::outputFormatIndex(s.outputFormatCode));
+    QCOMPARE(p.combo("comboBox_select_win")->currentIndex(), lv::layoutFamily(s.layoutModeCode));
+    QCOMPARE(p.combo("comboBox_audio_source_from")->currentIndex(), int(s.audioSource));
+    QCOMPARE(p.combo("comboBox_border_color")->currentIndex(), s.border ? 1 : 0);
+    QCOMPARE(settingsWindow()->findChild<QComboBox *>("comboBox_network")->currentIndex(),
+             s.dhcp ? 1 : 0);
+    QCOMPARE(p.find<QWidget>("groupBox_control")->isEnabled(), !s.locked);
+
+    const int audioWindow = p.combo("comboBox_windows")->currentIndex() + 1;
+    const int umdWindow = qMax(1, p.combo("comboBox_source")->currentIndex());
+    const int overlayWindow = qMax(1, p.combo("comboBox_all_windows")->currentIndex());
+    const WindowStatus &audio = s.windows[size_t(audioWindow - 1)];
+    const WindowStatus &umd = s.windows[size_t(umdWindow - 1)];
+    const WindowStatus &overlay = s.windows[size_t(overlayWindow - 1)];
+    QCOMPARE(p.find<QRadioButton>("radioButton_audio_meter_on")->isChecked(), audio.audioMeter);
+    QCOMPARE(p.find<QRadioButton>("radioButton_audio_meter_off")->isChecked(), !audio.audioMeter);
+    QCOMPARE(p.combo("comboBox_channel")->currentIndex(), int(audio.channelPair));
+    QCOMPARE(p.combo("comboBox_umd_text_color")->currentIndex(), int(umd.umdTextColor));
+    QCOMPARE(p.combo("comboBox_umd_background_color")->currentIndex(), int(umd.umdBackgroundColor));
+    QCOMPARE(p.combo("comboBox_format_status_text_color")->currentIndex(),
+             int(overlay.formatTextColor));
+    QCOMPARE(p.combo("comboBox_format_background_text_color")->currentIndex(),
+             int(overlay.formatBackgroundColor));
+    QCOMPARE(p.combo("comboBox_time_code_text_color")->currentIndex(),
+             int(overlay.timeCodeTextColor));
+    QCOMPARE(p.combo("comboBox_time_code_background_color")->currentIndex(),
+             int(overlay.timeCodeBackgroundColor));
+}
+
+QColor roleColour(const QLabel *label, QPalette::ColorRole role)
+{
+    return label->palette().color(role);
+}
+
+// The UMD texts of every preview tile of window `n`.
+QStringList tileUmdTexts(const Panel &p, int n)
+{
+    QStringList texts;
+    for (ModeGroupBox *tile : p.w->findChildren<ModeGroupBox *>()) {
+        if (tile->objectName() != QLatin1String("g_sdi") &&
+            tile->findChild<QLabel *>("win_text_label")->text() == QString::number(n))
+            texts << tile->findChild<QLabel *>("label_umd_char")->text();
+    }
+    return texts;
+}
+
+// A frame of `payload` as the device sends a read-all reply.
+QByteArray replyFrame(const QByteArray &payload)
+{
+    return lv::makeFrame(lv::DeviceAddress1, lv::DeviceAddress2, 1, lv::CmdReadAll,
+                         QByteArray(1, '\0') + payload);
+}
+
+void putText(QByteArray &payload, int offset, int lengthByte, const QVector<ushort> &units)
+{
+    payload[offset] = char(lengthByte);
+    for (int i = 0; i < units.size(); ++i) {
+        payload[offset + 1 + 2 * i] = char(units[i] & 0xFF);
+        payload[offset + 2 + 2 * i] = char(units[i] >> 8);
+    }
+}
+
+} // namespace
+
+class StatusApplyTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // One rich reply, checked against every widget it reaches; nothing is sent.
+    void richReplyOnEveryWidget()
+    {
+        Panel p;
+        const StatusPayload s = richReply(p.device.state());
+        QVERIFY(p.send(s));
+        QTRY_VERIFY_WITH_TIMEOUT(applied(p, s.windows[0].umdText), 6000);
+        checkShows(p, s);
+        QCOMPARE(p.device.frames().size(), 0);
+
+        // The whole window: name, switches, page, layout, preview.
+        QCOMPARE(p.find<QLineEdit>("lineEdit_custom_name")->text(), s.deviceName);
+        QCOMPARE(p.combo("comboBox_select_win")->currentIndex(), 4);
+        QCOMPARE(p.combo("comboBox_output_format")->currentText(), QStringLiteral("1080p30"));
+        QCOMPARE(p.find<QStackedWidget>("stackedWidget")->currentIndex(), 0);
+        QVERIFY(p.find<QPushButton>("btn_win9_3")->styleSheet().contains("mode_9_03_on.bmp"));
+        QVERIFY(!p.find<QPushButton>("btn_win16_1")->styleSheet().contains("_on.bmp"));
+        const QString green = lvstyle::greenButton();
+        const QString grey = lvstyle::greyButton();
+        const struct {
+            const char *button;
+            bool on;
+        } switches[] = {
+            {"btn_all_umd_on", s.allUmd},
+            {"btn_all_audio_meter_on", s.allAudioMeters},
+            {"btn_audio_alarm_enable", s.audioAlarm},
+            {"btn_all_osd_enable", s.formatStatus},
+            {"btn_all_time_code_enable", s.timeCode},
+        };
+        for (const auto &sw : switches)
+            QCOMPARE(p.find<QPushButton>(sw.button)->styleSheet(), sw.on ? green : grey);
+        QCOMPARE(p.find<QPushButton>("btn_lock")->styleSheet(), lvstyle::yellowButton());
+
+        // Every preview tile of window N, in every tile set.
+        int tilesSeen = 0;
+        for (ModeGroupBox *tile : p.w->findChildren<ModeGroupBox *>()) {
+            if (tile->objectName() == QLatin1String("g_sdi"))
+                continue; // the form's placeholder, never shown
+            bool isWindow = false;
+            const int n = tile->findChild<QLabel *>("win_text_label")->text().toInt(&isWindow);
+            if (!isWindow || n < 1 || n > Windows)
+                continue;
+            ++tilesSeen;
+            const WindowStatus &w = s.windows[size_t(n - 1)];
+            const auto *umd = tile->findChild<QLabel *>("label_umd_char");
+            const auto *osd = tile->findChild<QLabel *>("label_osd");
+            const auto *timeCode = tile->findChild<QLabel *>("label_time_code");
+            const auto *meter = tile->findChild<QLabel *>("label_audio_meter");
+            QCOMPARE(umd->text(), w.umdText);
+            QCOMPARE(umd->isHidden(), !w.umd);
+            QCOMPARE(roleColour(umd, QPalette::WindowText), colorFromIndex(w.umdTextColor));
+            QCOMPARE(roleColour(umd, QPalette::Window), colorFromIndex(w.umdBackgroundColor));
+            QCOMPARE(roleColour(osd, QPalette::WindowText), colorFromIndex(w.formatTextColor));
+            QCOMPARE(roleColour(osd, QPalette::Window), colorFromIndex(w.formatBackgroundColor));
+            QCOMPARE(roleColour(timeCode, QPalette::WindowText),
+                     colorFromIndex(w.timeCodeTextColor));
+            QCOMPARE(roleColour(timeCode, QPalette::Window),
+                     colorFromIndex(w.timeCodeBackgroundColor));
+            QVERIFY(osd->isHidden());       // format status off
+            QVERIFY(!timeCode->isHidden()); // time code on
+            QVERIFY(meter->isHidden());     // all meters off
+        }
+        QVERIFY(tilesSeen >= 120);
+        for (int n = 1; n <= Windows; ++n) {
+            QCOMPARE(p.find<QPushButton>(QStringLiteral("btn_sdi%1").arg(n))->styleSheet(),
+                     s.windows[size_t(n - 1)].umd ? green : grey);
+        }
+    }
+
+    // The audio and colour selectors are loaded for the window their window
+    // selector shows, not always for window 1.
+    void selectorsFollowTheirWindow_data()
+    {
+        QTest::addColumn<int>("audioWindowIndex");
+        QTest::addColumn<int>("umdWindowIndex");
+        QTest::addColumn<int>("overlayWindowIndex");
+        QTest::newRow("WIN 5, SDI_03, Window_12") << 4 << 3 << 12;
+        QTest::newRow("All Windows shows window 1") << 0 << 0 << 0;
+        QTest::newRow("last windows") << 15 << 16 << 16;
+    }
+    void selectorsFollowTheirWindow()
+    {
+        QFETCH(int, audioWindowIndex);
+        QFETCH(int, umdWindowIndex);
+        QFETCH(int, overlayWindowIndex);
+        Panel p;
+        const std::pair<const char *, int> choices[] = {
+            {"comboBox_windows", audioWindowIndex},
+            {"comboBox_source", umdWindowIndex},
+            {"comboBox_all_windows", overlayWindowIndex},
+        };
+        for (const auto &choice : choices) {
+            QComboBox *combo = p.combo(choice.first);
+            combo->setCurrentIndex(choice.second);
+            emit combo->activated(choice.second);
+        }
+        const StatusPayload s = richReply(p.device.state());
+        QVERIFY(p.send(s));
+        QTRY_VERIFY_WITH_TIMEOUT(applied(p, s.windows[0].umdText), 6000);
+        QCOMPARE(p.combo("comboBox_windows")->currentIndex(), audioWindowIndex);
+        QCOMPARE(p.combo("comboBox_source")->currentIndex(), umdWindowIndex);
+        QCOMPARE(p.combo("comboBox_all_windows")->currentIndex(), overlayWindowIndex);
+        checkShows(p, s);
+        QCOMPARE(p.device.frames().size(), 0);
+    }
+
+    // Replies arriving while one is applied: applied one at a time, the newest
+    // last and whole; the flag that holds back commands never drops in
+    // between; the operator can act during the pause.
+    void overlappingReplies_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("two replies 300 ms apart") << 2;
+        QTest::newRow("burst of thirty") << 30;
+    }
+    void overlappingReplies()
+    {
+        QFETCH(int, count);
+        Panel p;
+        QVector<StatusPayload> replies;
+        for (int k = 0; k < count; ++k)
+            replies << sequenceReply(p.device.state(), k + 1);
+
+        // The flag, sampled from before the first reply to after the last.
+        QVector<bool> samples;
+        QTimer sampler;
+        sampler.setInterval(5);
+        connect(&sampler, &QTimer::timeout, this, [&] { samples << p.w->isApplyingStatus(); });
+        sampler.start();
+
+        // 300 ms after the first reply, inside its pause: the others at once,
+        // and the operator locks the device.
+        bool othersSent = false;
+        QTimer::singleShot(300, this, [&] {
+            QVERIFY(p.w->isApplyingStatus());
+            for (int k = 1; k < count; ++k)
+                QVERIFY(p.send(replies[k]));
+            p.find<QPushButton>("btn_lock")->click();
+            othersSent = true;
+        });
+        QVERIFY(p.send(replies[0]));
+        QTRY_VERIFY_WITH_TIMEOUT(applied(p, replies.last().windows[0].umdText), 8000);
+        QVERIFY(othersSent);
+        sampler.stop();
+        samples << p.w->isApplyingStatus();
+
+        const int first = int(samples.indexOf(true));
+        const int last = int(samples.lastIndexOf(true));
+        QVERIFY(first >= 0);
+        for (int i = first; i <= last; ++i)
+            QVERIFY2(samples[i], qPrintable(QStringLiteral("flag dropped at sample %1").arg(i)));
+        QVERIFY(!samples.last());
+
+        checkShows(p, replies.last());
+        // The lock click went out at once; the replies sent nothing.
+        QCOMPARE(p.device.codes(), QList<int>{lv::CmdLock});
+    }
+
+    // Deleting the window during the pause of an application.
+    void closedDuringPause()
+    {
+        Panel p;
+        QSignalSpy gone(p.w.get(), &QObject::destroyed);
+        QTimer closer;
+        closer.setInterval(10);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (p.w && p.w->isApplyingStatus()) {
+                p.w.reset();
+                closer.stop();
+            }
+        });
+        closer.start();
+        QVERIFY(p.send(richReply(p.device.state())));
+        // Returns once the application has come back from its pause.
+        QVERIFY(gone.wait(5000));
+        QVERIFY(!p.w);
+        // The device's socket and the event loop go on.
+        QTimer after;
+        after.setSingleShot(true);
+        QSignalSpy tick(&after, &QTimer::timeout);
+        after.start(50);
+        QVERIFY(tick.wait(1000));
+    }
+
+    // A reply shorter than 778 bytes changes nothing, also when it arrives in
+    // the pause of another one.
+    void shortReplyChangesNothing()
+    {
+        Panel p;
+        QByteArray payload = richReply(p.device.state()).toPayload();
+        payload.truncate(StatusPayload::NameOffset - 1);
+        const QByteArray shortFrame = replyFrame(payload);
+        QCOMPARE(shortFrame.size(), StatusPayload::MinFrameSize - 1);
+
+        p.w->onStatusData(shortFrame);
+        QVERIFY(!p.w->isApplyingStatus());
+        QCOMPARE(p.umdField(1), QString());
+        QCOMPARE(p.combo("comboBox_win_1")->currentIndex(), 0);
+        QCOMPARE(p.combo("comboBox_output_format")->currentIndex(), 0);
+
+        // In the middle of an application: it neither replaces the waiting
+        // reply nor lowers the flag.
+        const StatusPayload s = sequenceReply(p.device.state(), 3);
+        bool stillApplying = false;
+        QTimer::singleShot(300, this, [&] {
+            p.w->onStatusData(shortFrame);
+            QVERIFY(p.send(shortFrame));
+            stillApplying = p.w->isApplyingStatus();
+        });
+        QVERIFY(p.send(s));
+        QTRY_VERIFY_WITH_TIMEOUT(applied(p, s.windows[0].umdText), 6000);
+        QVERIFY(stillApplying);
+        checkShows(p, s);
+        QCOMPARE(p.device.frames().size(), 0);
+    }
+
+    // Every field at its extreme: applied without a crash, each selector
+    // showing no item where the value has none, nothing sent.
+    void extremeFields_data()
+    {
+        QTest::addColumn<bool>("high");
+        QTest::newRow("zeros and empty texts") << false;
+        QTest::newRow("values above their ranges, long and odd texts") << true;
+    }
+    void extremeFields()
+    {
+        QFETCH(bool, high);
+        Panel p;
+        // A valid reply first, so that a kept value is told from a reset one.
+        const StatusPayload before = sequenceReply(p.device.state(), 35); // layout 161
+        QVERIFY(p.send(before));
+        QTRY_VERIFY_WITH_TIMEOUT(applied(p, before.windows[0].umdText), 6000);
+
+        QByteArray payload = richReply(p.device.state()).toPayload();
+        payload.resize(StatusPayload::NameOffset + StatusPayload::NameLimit);
+        const uchar fill = high ? 0xFF : 0x00;
+        payload[StatusPayload::LayoutModeOffset] = char(high ? 255 : 0);
+        payload[StatusPayload::OutputFormatOffset] = char(high ? 0x0F : 0x00);
+        payload[StatusPayload::AudioOffset] = char(high ? 0x1F : 0x00); // source 31 or none
+        payload[StatusPayload::ControlFlagsOffset] = char(fill);
+        for (int i = 0; i < Windows; ++i) {
+            payload[StatusPayload::WindowSourceOffset + i] = char(high ? 17 + 14 * i : 0);
+            payload[StatusPayload::SwitcherSourceOffset + i] = char(high ? 255 - i : 0);
+            for (int b = 0; b < StatusPayload::UmdAttrSize; ++b)
+                payload[StatusPayload::UmdAttrOffset + StatusPayload::UmdAttrSize * i + b] =
+                    char(fill);
+            for (int b = 0; b < StatusPayload::WindowAttrSize; ++b)
+                payload[StatusPayload::WindowAttrOffset + StatusPayload::WindowAttrSize * i + b] =
+                    char(fill);
+        }
+        // Window 1: a marker text; the others: lone surrogates, odd lengths,
+        // lengths beyond the field (high) or empty texts (zeros).
+        const QString marker = QStringLiteral("X");
+        putText(payload, StatusPayload::UmdTextOffset, 2, {'X'});
+        for (int i = 1; i < Windows; ++i) {
+            const int slot = StatusPayload::UmdTextOffset + StatusPayload::UmdTextSlotSize * i;
+            if (!high) {
+                putText(payload, slot, 0, {'A', 'B'});
+                continue;
+            }
+            QVector<ushort> units(17, ushort('a' + i));
+            units[0] = 0xD800; // high surrogate without its low half
+            units[5] = 0xDC00; // low surrogate alone
+            putText(payload, slot, i % 2 ? 255 : 2 * i + 1, units);
+        }
+        // The name: a length beyond the field and beyond the frame (high).
+        QVector<ushort> nameUnits(32, ushort('N'));
+        nameUnits[3] = 0xD801;
+        putText(payload, StatusPayload::NameLengthOffset, high ? 255 : 0, nameUnits);
+        if (high)
+            payload.truncate(StatusPayload::NameOffset + 41);
+        QVERIFY(p.send(replyFrame(payload)));
+        QTRY_VERIFY_WITH_TIMEOUT(applied(p, marker), 6000);
+
+        for (int n = 1; n <= Windows; ++n) {
+            QCOMPARE(p.combo(QStringLiteral("comboBox_win_%1").arg(n))->currentIndex(), -1);
+            QCOMPARE(p.combo(QStringLiteral("comboBox_switcher_%1").arg(n))->currentIndex(), -1);
+        }
+        const auto *bytes = reinterpret_cast<const uchar *>(payload.constData());
+        for (int n = 2; n <= Windows; ++n) {
+            const int slot =
+                StatusPayload::UmdTextOffset + StatusPayload::UmdTextSlotSize * (n - 1);
+            const int count = std::min<int>(bytes[slot], StatusPayload::UmdTextLimit);
+            const QString reported = readStatusText(bytes + slot + 1, count);
+            QCOMPARE(reported.isEmpty(), !high);
+            // The preview shows the text as reported; the field keeps what a
+            // window's text can hold, from the start.
+            const QStringList shown = tileUmdTexts(p, n);
+            QVERIFY(!shown.isEmpty());
+            for (const QString &text : shown)
+                QCOMPARE(text, reported);
+            QCOMPARE(p.umdField(n), reported.left(lv::MaxUmdTextChars));
+        }
+        if (high) // 255 clamped to the 34-byte field
+            QCOMPARE(tileUmdTexts(p, 2).value(0).size(), 17);
+        // A layout code of no family keeps the family selector.
+        QCOMPARE(p.combo("comboBox_select_win")->currentIndex(), 8);
+        QCOMPARE(p.combo("comboBox_output_format")->currentIndex(), -1);
+        QCOMPARE(p.combo("comboBox_audio_source_from")->currentIndex(), high ? -1 : 0);
+        QCOMPARE(p.combo("comboBox_border_color")->currentIndex(), high ? 1 : 0);
+        // Length 255 clamped to the bytes left in the frame (41), or 0.
+        const int nameCount = high ? int(payload.size()) - StatusPayload::NameOffset : 0;
+        const QString name = readStatusText(bytes + StatusPayload::NameOffset, nameCount);
+        QCOMPARE(name.size(), high ? 21 : 0); // 41 bytes left in the frame
+        QCOMPARE(p.find<QLineEdit>("lineEdit_custom_name")->text(), name);
+        // Background colours 16 … 31 are loaded as they are: no item shown.
+        QCOMPARE(p.combo("comboBox_umd_background_color")->currentIndex(), high ? -1 : 0);
+        QCOMPARE(p.combo("comboBox_umd_text_color")->currentIndex(), high ? 15 : 0);
+        QCOMPARE(p.device.frames().size(), 0);
+    }
+
+    // The output format selector from a device code.
+    void outputFormat_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("7") << 7 << QStringLiteral("1080p60");
+        QTest::newRow("6") << 6 << QStringLiteral("720p50");
+        QTest::newRow("1") << 1 << QStringLiteral("1080i50");
+        QTest::newRow("0: none") << 0 << QString();
+        QTest::newRow("15: none") << 15 << QString();
+    }
+    void outputFormat()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, shown);
+        Panel p;
+        p.w->showOutputFormat(code);
+        QCOMPARE(p.combo("comboBox_output_format")->currentText(), shown);
+        QCOMPARE(p.combo("comboBox_output_format")->currentIndex() == -1, shown.isEmpty());
+    }
+};
+
+QTEST_MAIN(StatusApplyTest)
+#include "tst_statusapply.moc"
