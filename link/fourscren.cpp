@@ -20,8 +20,9 @@ bool DeviceEntry::sameDevice(const DeviceEntry &other) const
            nameLast == other.nameLast && std::memcmp(name, other.name, sizeof name) == 0;
 }
 
-void drainDatagrams(QUdpSocket *socket,
-                    const std::function<void(const QByteArray &, const QHostAddress &)> &take)
+void drainDatagrams(
+    QUdpSocket *socket,
+    const std::function<void(const QByteArray &, const QHostAddress &, quint16)> &take)
 {
     while (socket->hasPendingDatagrams()) {
         const qint64 size = socket->pendingDatagramSize();
@@ -34,7 +35,7 @@ void drainDatagrams(QUdpSocket *socket,
         if (got == 0)
             continue; // an empty datagram carries nothing; the next one may
         datagram.truncate(int(got));
-        take(datagram, sender);
+        take(datagram, sender, port);
     }
 }
 
@@ -62,6 +63,9 @@ void FourScren::sendBroadcast(uchar cInterface)
 
     m_deviceCount = 0;
     m_devices.fill(DeviceEntry{});
+    // Bytes still waiting from before belong to the earlier request; an
+    // unfinished false header among them must not hold back the answers.
+    m_rxReaders.clear();
 
     if (cInterface != 0) {
         m_discoverySocket->writeDatagram(frame, m_endpoints.broadcastAddress,
@@ -71,16 +75,19 @@ void FourScren::sendBroadcast(uchar cInterface)
     }
 }
 
-void FourScren::collectFrames(const char *data, int count, const QHostAddress &sender)
+void FourScren::collectFrames(const char *data, int count, const QHostAddress &sender,
+                              quint16 senderPort)
 {
-    m_rxReader.collect(data, count,
-                       [this, &sender](const QByteArray &frame) { storeDevice(frame, sender); });
+    m_rxReaders.collect(sender, senderPort, data, count,
+                        [this, sender](const QByteArray &frame) { storeDevice(frame, sender); });
 }
 
 void FourScren::storeDevice(const QByteArray &frame, const QHostAddress &sender)
 {
     const int length = int(frame.size());
-    if (length < lv::MinFrameSize)
+    // A status report is never an answer, whatever '-' its texts hold: on the
+    // serial line this reader sees the reports too.
+    if (length < lv::MinFrameSize || length >= lv::StatusReportMinSize)
         return;
     const auto *b = reinterpret_cast<const uchar *>(frame.constData());
     if (b[4] != lv::DeviceAddress1 || b[5] != lv::DeviceAddress2)
@@ -124,9 +131,10 @@ void FourScren::storeDevice(const QByteArray &frame, const QHostAddress &sender)
 
 void FourScren::ReceiveDatagram()
 {
-    drainDatagrams(m_discoverySocket, [this](const QByteArray &datagram, const QHostAddress &from) {
-        collectFrames(datagram.constData(), int(datagram.size()), from);
-    });
+    drainDatagrams(m_discoverySocket,
+                   [this](const QByteArray &datagram, const QHostAddress &from, quint16 port) {
+                       collectFrames(datagram.constData(), int(datagram.size()), from, port);
+                   });
 }
 
 void FourScren::ReceiveSerialData()

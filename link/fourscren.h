@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/endpoints.h"
-#include "link/framereader.h"
+#include "link/senderreaders.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -40,11 +40,14 @@ public:
     // The serial port is owned by the settings window; given once.
     void setSerialPort(QSerialPort *port);
 
-    // Sends the discovery request and empties the device table.
+    // Sends the discovery request, empties the device table and forgets the
+    // unfinished bytes of earlier answers.
     void sendBroadcast(uchar cInterface);
 
-    // Frame reader of the discovery path; checked frames go to storeDevice.
-    void collectFrames(const char *data, int count, const QHostAddress &sender);
+    // Frame reader of the discovery path, one per sender (a null address for
+    // the serial line); checked frames go to storeDevice.
+    void collectFrames(const char *data, int count, const QHostAddress &sender,
+                       quint16 senderPort = 0);
     // Records one discovery answer; emits sigend_datapack when a row was added.
     void storeDevice(const QByteArray &frame, const QHostAddress &sender);
 
@@ -72,12 +75,13 @@ protected:
 private:
     QUdpSocket *m_discoverySocket = nullptr;
     QSerialPort *m_serialPort = nullptr;
-    FrameReader m_rxReader;
+    SenderReaders m_rxReaders;
     int m_deviceCount = 0;
     std::array<DeviceEntry, MaxDevices> m_devices{};
 };
 
 // Reads every pending datagram of `socket` and hands each one with its sender
-// to `take`. Stops at an empty or failed read.
-void drainDatagrams(QUdpSocket *socket,
-                    const std::function<void(const QByteArray &, const QHostAddress &)> &take);
+// and the sender's port to `take`. Stops at a failed read.
+void drainDatagrams(
+    QUdpSocket *socket,
+    const std::function<void(const QByteArray &, const QHostAddress &, quint16)> &take);

@@ -22,8 +22,9 @@ constexpr quint8 FrameHeader2 = 0x6C;
 constexpr quint8 FrameTrailer = 0xAE;
 constexpr int FrameOverhead = 20; // a frame without body
 constexpr int MinFrameSize = 20;
-constexpr int MaxFrameSize = 1056;    // the longest frame a reader accepts
-constexpr int OutFrameCapacity = 128; // buffer size of every outgoing command
+constexpr int MaxFrameSize = 1056;       // the longest frame a reader accepts
+constexpr int OutFrameCapacity = 128;    // buffer size of every outgoing command
+constexpr int StatusReportMinSize = 778; // the shortest read-all reply (empty name)
 constexpr int CodeOffset = 16;
 constexpr int BodyOffset = 17;
 

@@ -37,6 +37,8 @@ void LVX4420_workdata::setSerialPort(QSerialPort *port)
 
 void LVX4420_workdata::setTarget(const QString &address, uchar address1, uchar address2)
 {
+    if (address != m_targetAddress || address1 != m_address1 || address2 != m_address2)
+        m_rxReaders.clear();
     m_targetAddress = address;
     m_targetHost = QHostAddress(address);
     m_address1 = address1;
@@ -61,7 +63,8 @@ void LVX4420_workdata::receiveSerialBytes(const QByteArray &data)
 
 void LVX4420_workdata::collectFrames(const char *data, int count)
 {
-    m_rxReader.collect(data, count, [this](const QByteArray &frame) { takeFrame(frame); });
+    m_rxReaders.collect(QHostAddress(), 0, data, count,
+                        [this](const QByteArray &frame) { takeFrame(frame); });
 }
 
 void LVX4420_workdata::takeFrame(const QByteArray &frame)
@@ -77,12 +80,14 @@ void LVX4420_workdata::ReceiveData()
     // anyone else on the LAN could otherwise rewrite the operator's display.
     bool targetOk = false;
     const quint32 target = m_targetHost.toIPv4Address(&targetOk);
-    drainDatagrams(m_commandSocket, [&](const QByteArray &datagram, const QHostAddress &from) {
-        bool fromOk = false;
-        const quint32 sender = from.toIPv4Address(&fromOk);
-        if (targetOk && fromOk && sender == target)
-            collectFrames(datagram.constData(), int(datagram.size()));
-    });
+    drainDatagrams(
+        m_commandSocket, [&](const QByteArray &datagram, const QHostAddress &from, quint16 port) {
+            bool fromOk = false;
+            const quint32 sender = from.toIPv4Address(&fromOk);
+            if (targetOk && fromOk && sender == target)
+                m_rxReaders.collect(from, port, datagram.constData(), int(datagram.size()),
+                                    [this](const QByteArray &frame) { takeFrame(frame); });
+        });
 }
 
 void LVX4420_workdata::sendData(uchar cInterface, QByteArray by)

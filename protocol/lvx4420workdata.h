@@ -23,7 +23,8 @@ public:
 
     // Stores the port for serial output (reception comes via receiveSerialBytes).
     void setSerialPort(QSerialPort *port);
-    // The selected device: its IPv4 text and its two address bytes.
+    // The selected device: its IPv4 text and its two address bytes. A change
+    // of target forgets the unfinished bytes of the previous one.
     void setTarget(const QString &address, uchar address1, uchar address2);
     QString targetAddress() const { return m_targetAddress; }
 
@@ -40,7 +41,8 @@ public:
 
     // Serial bytes republished by the link object.
     void receiveSerialBytes(const QByteArray &data);
-    // Frame reader of the status path.
+    // Frame reader of the status path for the serial line (or any one stream);
+    // datagrams are read per sender.
     void collectFrames(const char *data, int count);
 
     // Encoders, one per command code.
@@ -95,7 +97,7 @@ private:
     QHostAddress m_targetHost; // m_targetAddress, parsed once in setTarget
     quint8 m_address1 = 0;
     quint8 m_address2 = 0;
-    FrameReader m_rxReader;
+    SenderReaders m_rxReaders;
     FrameSink m_frameSink;
 };
 

@@ -3,6 +3,7 @@
 
 #include "link/fourscren.h"
 #include "link/frame.h"
+#include "protocol/statuspayload.h"
 #include "support/pty.h"
 
 #include <QNetworkDatagram>
@@ -42,6 +43,7 @@ private slots:
     void tableHoldsAtMost128();
     void requestEmptiesTable();
     void overUdp();
+    void answersBelongToTheirSender();
     void overPty();
 };
 
@@ -55,6 +57,12 @@ void TstDiscovery::answers_data()
     QTest::newRow("empty name") << answer("-x-y") << true << QByteArray();
     QTest::newRow("one dash only") << answer("ABC-xy") << false << QByteArray();
     QTest::newRow("no dash") << answer("ABC") << false << QByteArray();
+    // A frame of status-report size is a report, whatever dashes it holds.
+    const QByteArray text = "CAM-1-2";
+    QTest::newRow("777 bytes") << answer(text + QByteArray(777 - 21 - text.size(), ' ')) << true
+                               << QByteArray("CAM");
+    QTest::newRow("778 bytes: a status report")
+        << answer(text + QByteArray(778 - 21 - text.size(), ' ')) << false << QByteArray();
     QTest::newRow("wrong address") << answer("ABC-x-y", 0x81, 0xFF) << false << QByteArray();
     QTest::newRow("wrong second address") << answer("ABC-x-y", 0xA1, 0x00) << false << QByteArray();
     QTest::newRow("name cut to 22 bytes")
@@ -165,6 +173,48 @@ void TstDiscovery::overUdp()
     QCOMPARE(link.device(2).nameBytes(), QByteArray("AFTER"));
 }
 
+void TstDiscovery::answersBelongToTheirSender()
+{
+    // Three hosts on the loopback network: a stray one sending a false header
+    // (which promises 1056 bytes), the device answering in two halves, and a
+    // second device answering in between.
+    QUdpSocket stray, device, other;
+    QVERIFY(stray.bind(QHostAddress("127.0.0.2"), 0));
+    QVERIFY(device.bind(QHostAddress("127.0.0.3"), 0));
+    QVERIFY(other.bind(QHostAddress("127.0.0.5"), 0));
+    LinkEndpoints ep = loopback(device.localPort());
+    ep.broadcastAddress = QHostAddress("127.0.0.3");
+    FourScren link(nullptr, ep);
+    QSignalSpy stored(&link, &FourScren::sigend_datapack);
+
+    link.sendBroadcast(1);
+    QTRY_VERIFY(device.hasPendingDatagrams());
+    const QNetworkDatagram request = device.receiveDatagram();
+    const auto to = [&](QUdpSocket &from, const QByteArray &bytes) {
+        from.writeDatagram(bytes, QHostAddress::LocalHost, quint16(request.senderPort()));
+    };
+    const QByteArray two = answer("DEVTWO-a-b");
+    to(stray, QByteArray("\xA5\x6C\x20\x04", 4));
+    to(device, two.left(15));
+    to(other, answer("DEVTHREE-a-b"));
+    to(device, two.mid(15));
+    QTRY_COMPARE(stored.count(), 2);
+    QCOMPARE(link.device(0).nameBytes(), QByteArray("DEVTHREE"));
+    QCOMPARE(QHostAddress(link.device(0).ip).toString(), QString("127.0.0.5"));
+    QCOMPARE(link.device(1).nameBytes(), QByteArray("DEVTWO"));
+    QCOMPARE(QHostAddress(link.device(1).ip).toString(), QString("127.0.0.3"));
+
+    // Half an answer left from one scan does not join the next scan's bytes.
+    const QByteArray late = answer("LATE-a-b");
+    const QHostAddress from("127.0.0.3");
+    link.collectFrames(late.constData(), 15, from, device.localPort());
+    link.sendBroadcast(1);
+    link.collectFrames(late.constData() + 15, int(late.size()) - 15, from, device.localPort());
+    link.collectFrames(two.constData(), int(two.size()), from, device.localPort());
+    QCOMPARE(link.deviceCount(), 1);
+    QCOMPARE(link.device(0).nameBytes(), QByteArray("DEVTWO"));
+}
+
 void TstDiscovery::overPty()
 {
     PtyPair pty;
@@ -181,10 +231,15 @@ void TstDiscovery::overPty()
     QTRY_COMPARE((request += pty.readAvailable()).size(), 20);
     QCOMPARE(request, QByteArray::fromHex("a56c140081ff00000000000000000000ffa403ae"));
 
-    // Garbage, then an answer in two pieces; any checked A1 FF frame with two
-    // dashes counts, whatever its code.
+    // A status report whose texts hold dashes, garbage, then an answer in two
+    // pieces; any checked A1 FF frame with two dashes counts, whatever its
+    // code, unless it has the size of a report.
+    StatusPayload state;
+    state.deviceName = QStringLiteral("MAIN-HALL-A");
+    state.windows[0].umdText = QStringLiteral("CAM-1");
+    const QByteArray report = state.toFrame(0);
     const QByteArray reply = lv::makeFrame(0xA1, 0xFF, 0, 0x32, QByteArray("\0SERIAL-a-b", 11));
-    QVERIFY(pty.write(QByteArray("\x00\xA5\x13", 3) + reply.left(12)));
+    QVERIFY(pty.write(report + QByteArray("\x00\xA5\x13", 3) + reply.left(12)));
     QTRY_VERIFY(raw.count() >= 1);
     QVERIFY(pty.write(reply.mid(12)));
     QTRY_COMPARE(stored.count(), 1);
@@ -193,7 +248,8 @@ void TstDiscovery::overPty()
     QByteArray republished;
     for (const QList<QVariant> &args : raw)
         republished += args.at(0).toByteArray();
-    QTRY_COMPARE(republished.size(), 3 + reply.size());
+    QTRY_COMPARE(republished.size(), report.size() + 3 + reply.size());
+    QCOMPARE(link.deviceCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstDiscovery)

@@ -3,6 +3,7 @@
 
 #include "link/frame.h"
 #include "link/framereader.h"
+#include "link/senderreaders.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -44,13 +45,18 @@ class TstFrameReader : public QObject
 private slots:
     void splitAtEveryPosition();
     void byteByByte();
+    void deliveredWhenLastByteArrives_data();
+    void deliveredWhenLastByteArrives();
     void streams_data();
     void streams();
     void nineteenBytesAreKept();
     void bufferBound();
     void hugeDatagram();
     void randomChunksOfMixedStream();
+    void matchesModel();
     void reentrantDeliveryKeepsOrder();
+    void sendersAreReadApart();
+    void sendersAreBounded();
 };
 
 void TstFrameReader::splitAtEveryPosition()
@@ -79,6 +85,42 @@ void TstFrameReader::byteByByte()
     QCOMPARE(reader.pending(), 0);
 }
 
+void TstFrameReader::deliveredWhenLastByteArrives_data()
+{
+    QTest::addColumn<QByteArray>("noise");
+
+    QTest::newRow("a header promising 1056 bytes") << QByteArray("\xA5\x6C\x20\x04", 4);
+    QTest::newRow("two promises") << QByteArray("\xA5\x6C\x20\x04\xA5\x6C\x00\x03", 8);
+    QTest::newRow("a promise, then junk") << QByteArray("\xA5\x6C\x30\x00zz\xA5", 7);
+    QTest::newRow("a promise reaching into the frame") << QByteArray("\xA5\x6C\x18\x00", 4);
+    QTest::newRow("nothing") << QByteArray();
+}
+
+void TstFrameReader::deliveredWhenLastByteArrives()
+{
+    // Fed a byte at a time, each frame comes out with its own last byte,
+    // whatever unfinished header stands before it, and nothing stays behind.
+    QFETCH(QByteArray, noise);
+    const QByteArray report = frame(0x32, QByteArray(800, 'r'));
+    const QByteArray command = frame(0x33, QByteArray(1, 4));
+    const QByteArray stream = noise + report + noise + command + noise;
+    const int reportEnd = int(noise.size() + report.size());
+    const int commandEnd = int(reportEnd + noise.size() + command.size());
+
+    FrameReader reader;
+    QList<QByteArray> out;
+    QList<int> at;
+    for (int i = 0; i < stream.size(); ++i) {
+        reader.collect(stream.constData() + i, 1, [&](const QByteArray &f) {
+            out << f;
+            at << i + 1;
+        });
+    }
+    QCOMPARE(out, (QList<QByteArray>{report, command}));
+    QCOMPARE(at, (QList<int>{reportEnd, commandEnd}));
+    QVERIFY(reader.pending() <= noise.size());
+}
+
 void TstFrameReader::streams_data()
 {
     QTest::addColumn<QByteArray>("stream");
@@ -100,6 +142,8 @@ void TstFrameReader::streams_data()
     QTest::newRow("garbage between") << a + QByteArray(37, '\x6C') + b << QList<QByteArray>{a, b};
     QTest::newRow("false header with plausible length before")
         << QByteArray("\xA5\x6C\x30\x00", 4) + a + b << QList<QByteArray>{a, b};
+    QTest::newRow("false header promising 1056 before a frame")
+        << QByteArray("\xA5\x6C\x20\x04", 4) + a << QList<QByteArray>{a};
     QTest::newRow("length below 20")
         << QByteArray("\xA5\x6C\x13\x00", 4) + a << QList<QByteArray>{a};
     QTest::newRow("length zero") << QByteArray("\xA5\x6C\x00\x00", 4) + a << QList<QByteArray>{a};
@@ -157,18 +201,18 @@ void TstFrameReader::bufferBound()
 void TstFrameReader::hugeDatagram()
 {
     // A maximal UDP datagram of false headers, with one frame near its end.
-    // Impossible lengths are skipped at once; a plausible one (1024) holds the
-    // bytes after it until they are there to be checked, never more than one
-    // frame's worth, and the frame behind it is not lost.
+    // Impossible lengths are skipped at once; plausible ones (1024) near the
+    // end stay unfinished, but the frame behind them is delivered at once and
+    // never more than one frame's worth of bytes is kept.
     QByteArray stream;
     while (stream.size() < 65507 - 40)
         stream += QByteArray("\xA5\x6C\x00\x04\xA5\x6C\xFF\x03", 8);
     const QByteArray a = frame(0x32, QByteArray(3, 'z'));
     stream += a;
     FrameReader reader;
-    QCOMPARE(feedCut(reader, stream, {}).size(), 0);
+    QCOMPARE(feedCut(reader, stream, {}), QList<QByteArray>{a});
     QVERIFY(reader.pending() < lv::MaxFrameSize);
-    QCOMPARE(feedCut(reader, QByteArray(lv::MaxFrameSize, '\0'), {}), QList<QByteArray>{a});
+    QCOMPARE(feedCut(reader, QByteArray(lv::MaxFrameSize, '\0'), {}).size(), 0);
     QVERIFY(reader.pending() < lv::MinFrameSize);
 
     QByteArray impossible;
@@ -212,6 +256,68 @@ void TstFrameReader::randomChunksOfMixedStream()
     QCOMPARE(next, frames.size());
 }
 
+void TstFrameReader::matchesModel()
+{
+    // Against the rule written plainly: after each chunk, deliver the first
+    // whole frame that checks out at or after the end of the last one, and
+    // repeat. Streams of frames, frames inside frames, false headers and
+    // noise, cut into small and large chunks.
+    const auto frameAt = [](const QByteArray &s, int p, int n) {
+        const auto *b = reinterpret_cast<const uchar *>(s.constData());
+        if (n - p < lv::MinFrameSize || b[p] != 0xA5 || b[p + 1] != 0x6C)
+            return 0;
+        const int length = b[p + 2] + 256 * b[p + 3];
+        if (length < lv::MinFrameSize || length > lv::MaxFrameSize || p + length > n)
+            return 0;
+        return lv::isValidFrame(s.mid(p, length)) ? length : 0;
+    };
+    QRandomGenerator rng(2023);
+    for (int round = 0; round < 400; ++round) {
+        QByteArray s;
+        for (int k = 1 + int(rng.bounded(20)); k > 0; --k) {
+            switch (rng.bounded(4)) {
+            case 0:
+                s += QByteArray("\xA5\x6C", 2) + char(rng.bounded(256)) + char(rng.bounded(5));
+                break;
+            case 1:
+                for (int j = int(rng.bounded(30)); j > 0; --j)
+                    s += char(rng.bounded(3) ? rng.bounded(256) : 0xA5);
+                break;
+            case 2:
+                s += frame(2, QByteArray(int(rng.bounded(8)), 'o') +
+                                  frame(1, QByteArray(int(rng.bounded(30)), 'i')));
+                break;
+            default:
+                QByteArray body(int(rng.bounded(rng.bounded(2) ? 60 : 1000)), '\0');
+                for (char &c : body)
+                    c = char(rng.bounded(256));
+                s += frame(quint8(rng.bounded(256)), body);
+            }
+        }
+        FrameReader reader;
+        QList<QByteArray> got, want;
+        int decided = 0;
+        for (int from = 0; from < s.size();) {
+            const int step = 1 + int(rng.bounded(rng.bounded(2) ? 8 : 400));
+            const int cut = std::min(int(s.size()), from + step);
+            reader.collect(s.constData() + from, cut - from,
+                           [&](const QByteArray &f) { got << f; });
+            for (int p = decided; p < cut;) {
+                const int length = frameAt(s, p, cut);
+                if (length == 0) {
+                    ++p;
+                    continue;
+                }
+                want << s.mid(p, length);
+                p = decided = p + length;
+            }
+            QVERIFY(reader.pending() < lv::MaxFrameSize);
+            from = cut;
+        }
+        QCOMPARE(got, want);
+    }
+}
+
 void TstFrameReader::reentrantDeliveryKeepsOrder()
 {
     const QByteArray a = frame(1, {}), b = frame(2, {}), c = frame(3, {});
@@ -225,6 +331,58 @@ void TstFrameReader::reentrantDeliveryKeepsOrder()
     const QByteArray ab = a + b;
     reader.collect(ab.constData(), int(ab.size()), take);
     QCOMPARE(out, (QList<QByteArray>{a, b, c}));
+}
+
+void TstFrameReader::sendersAreReadApart()
+{
+    // Halves from one sender join across another sender's bytes; neither a
+    // false header nor half a frame from one sender touches another's frames,
+    // and each frame comes out with its own sender.
+    const QByteArray a = frame(0x32, QByteArray(700, 'a'));
+    const QByteArray b = frame(0x33, QByteArray(1, 4));
+    const QHostAddress two("127.0.0.2"), three("127.0.0.3");
+    SenderReaders readers;
+    QList<QPair<QString, QByteArray>> out;
+    const auto feed = [&](const QHostAddress &from, quint16 port, const QByteArray &bytes) {
+        readers.collect(from, port, bytes.constData(), int(bytes.size()), [&](const QByteArray &f) {
+            out.append({from.toString(), f});
+        });
+    };
+    feed(two, 7000, QByteArray("\xA5\x6C\x20\x04", 4));
+    feed(three, 7000, a.left(300));
+    feed(two, 7001, b.left(10));
+    feed(QHostAddress(), 0, b); // the serial line is a sender of its own
+    feed(three, 7000, a.mid(300));
+    feed(two, 7001, b.mid(10));
+    QCOMPARE(out, (QList<QPair<QString, QByteArray>>{
+                      {QString(), b}, {"127.0.0.3", a}, {"127.0.0.2", b}}));
+    QCOMPARE(readers.pending(two, 7000), 4);
+
+    readers.clear();
+    QCOMPARE(readers.senders(), 0);
+    out.clear();
+    feed(three, 7000, a.left(300));
+    readers.clear(); // the unfinished half is forgotten
+    feed(three, 7000, a.mid(300));
+    QVERIFY(out.isEmpty());
+}
+
+void TstFrameReader::sendersAreBounded()
+{
+    // Many senders: memory stays bounded; the one heard from longest ago
+    // makes room, the others keep their unfinished bytes.
+    const QByteArray a = frame(0x32, QByteArray(100, 'a'));
+    SenderReaders readers;
+    int frames = 0;
+    const auto take = [&](const QByteArray &) { ++frames; };
+    const QHostAddress host("127.0.0.2");
+    for (int port = 1; port <= SenderReaders::MaxSenders + 4; ++port)
+        readers.collect(host, quint16(port), a.constData(), 50, take);
+    QCOMPARE(readers.senders(), SenderReaders::MaxSenders);
+    QCOMPARE(readers.pending(host, 1), 0);
+    const quint16 last = SenderReaders::MaxSenders + 4;
+    readers.collect(host, last, a.constData() + 50, int(a.size()) - 50, take);
+    QCOMPARE(frames, 1);
 }
 
 QTEST_GUILESS_MAIN(TstFrameReader)

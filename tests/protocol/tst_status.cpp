@@ -82,6 +82,8 @@ private slots:
     void nameClampedToFrameEnd();
     void tables();
     void overUdpFromSelectedDeviceOnly();
+    void reportsJoinPerSender();
+    void unfinishedBytesAndTarget();
     void overPty();
 };
 
@@ -303,6 +305,66 @@ void TstStatus::overUdpFromSelectedDeviceOnly()
     // before the device's, so they have been handled by now.
     QCOMPARE(reports.count(), 1);
     QCOMPARE(unselectedReports.count(), 0);
+}
+
+void TstStatus::reportsJoinPerSender()
+{
+    // Two sockets of the selected device (one address, two ports): the halves
+    // of one's report join across the other's whole report, and a false
+    // header before a report holds nothing back.
+    QUdpSocket first, second;
+    QVERIFY(first.bind(QHostAddress("127.0.0.3"), 0));
+    QVERIFY(second.bind(QHostAddress("127.0.0.3"), 0));
+    LinkEndpoints ep;
+    ep.localPort = 0;
+    LVX4420_workdata work(nullptr, ep);
+    work.setTarget("127.0.0.3", 0xA1, 0xFF);
+    QSignalSpy reports(&work, &LVX4420_workdata::on_signals_Data);
+    const auto send = [&](QUdpSocket &from, const QByteArray &bytes) {
+        from.writeDatagram(bytes, QHostAddress::LocalHost, work.commandPort());
+    };
+
+    StatusPayload state = sampleState();
+    const QByteArray split = state.toFrame(1);
+    state.layoutModeCode = 4;
+    const QByteArray whole = state.toFrame(1);
+    state.layoutModeCode = 9;
+    const QByteArray behindNoise = state.toFrame(1);
+
+    send(first, split.left(400));
+    send(second, whole);
+    send(first, split.mid(400));
+    send(second, QByteArray("\xA5\x6C\x20\x04", 4) + behindNoise);
+    QTRY_COMPARE(reports.count(), 3);
+    QCOMPARE(reports.at(0).at(0).toByteArray(), whole);
+    QCOMPARE(reports.at(1).at(0).toByteArray(), split);
+    QCOMPARE(reports.at(2).at(0).toByteArray(), behindNoise);
+}
+
+void TstStatus::unfinishedBytesAndTarget()
+{
+    // Over one stream (the serial line): a report behind a false header comes
+    // out at once; half a report is dropped when another device is selected,
+    // and kept when the same one is selected again.
+    LinkEndpoints ep;
+    ep.localPort = 0;
+    LVX4420_workdata work(nullptr, ep);
+    work.setTarget("0.0.0.0", 0xA1, 0xFF);
+    QSignalSpy reports(&work, &LVX4420_workdata::on_signals_Data);
+    const QByteArray report = sampleState().toFrame(0);
+
+    work.receiveSerialBytes(QByteArray("\xA5\x6C\x20\x04", 4) + report);
+    QCOMPARE(reports.count(), 1);
+
+    work.receiveSerialBytes(report.left(300));
+    work.setTarget("0.0.0.0", 0xA1, 0xFF);
+    work.receiveSerialBytes(report.mid(300));
+    QCOMPARE(reports.count(), 2);
+
+    work.receiveSerialBytes(report.left(300));
+    work.setTarget("192.168.1.20", 0xA1, 0xFF);
+    work.receiveSerialBytes(report.mid(300));
+    QCOMPARE(reports.count(), 2);
 }
 
 void TstStatus::overPty()

@@ -1,5 +1,6 @@
 // lv4420-sim: a simulated LV4420 on UDP and, optionally, a pseudo-terminal.
 
+#include "link/ipv4.h"
 #include "tools/sim/devicestate.h"
 #include "tools/sim/simserver.h"
 
@@ -43,12 +44,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lv4420-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LV_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Simulated LV4420 multiviewer: answers discovery and read-all requests "
                        "and applies every command, over UDP and optionally a pseudo-terminal."));
     const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption bindOption(QStringLiteral("bind"),
                                         QStringLiteral("IPv4 address to listen on (0.0.0.0)."),
                                         QStringLiteral("ADDR"), QStringLiteral("0.0.0.0"));
@@ -71,15 +74,20 @@ int main(int argc, char *argv[])
         printLine(stdout, parser.helpText().trimmed());
         return 0;
     }
+    if (parser.isSet(versionOption)) {
+        printLine(stdout, QStringLiteral("lv4420-sim ") + QCoreApplication::applicationVersion());
+        return 0;
+    }
     if (!parser.positionalArguments().isEmpty())
         return fail(2, QStringLiteral("unexpected argument '%1'")
                            .arg(parser.positionalArguments().constFirst()));
 
-    QHostAddress address;
-    if (!address.setAddress(parser.value(bindOption)) ||
-        address.protocol() != QAbstractSocket::IPv4Protocol)
-        return fail(2, QStringLiteral("--bind: '%1' is not an IPv4 address (allowed: a.b.c.d)")
-                           .arg(parser.value(bindOption)));
+    // Read as dotted decimal only: "127.0.0.010" is 127.0.0.10, never octal,
+    // and nothing else is taken for some other address.
+    const QHostAddress address = lv::ipv4Address(parser.value(bindOption));
+    if (address.isNull())
+        return fail(2, QStringLiteral("--bind: '%1' is not an IPv4 address (allowed: %2)")
+                           .arg(parser.value(bindOption), lv::ipv4Form()));
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);
     if (!ok || port > 65535)

@@ -5,6 +5,7 @@
 
 #include <QNetworkDatagram>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <cerrno>
@@ -25,9 +26,13 @@ constexpr qint64 SerialIdleResetMs = 500;
 } // namespace
 
 SimServer::SimServer(DeviceState &state, QObject *parent)
-    : QObject(parent), m_state(state), m_udp(new QUdpSocket(this))
+    : QObject(parent), m_state(state), m_udp(new QUdpSocket(this)),
+      m_serialStallTimer(new QTimer(this))
 {
     connect(m_udp, &QUdpSocket::readyRead, this, &SimServer::readDatagrams);
+    m_serialStallTimer->setSingleShot(true);
+    m_serialStallTimer->setInterval(SerialStallMs);
+    connect(m_serialStallTimer, &QTimer::timeout, this, &SimServer::serialStalled);
 }
 
 SimServer::~SimServer()
@@ -75,6 +80,9 @@ bool SimServer::openSerial(QString *slavePath, QString *error)
     m_slave = slave;
     m_serialNotifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
     connect(m_serialNotifier, &QSocketNotifier::activated, this, &SimServer::readSerial);
+    m_serialWriteNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
+    m_serialWriteNotifier->setEnabled(false);
+    connect(m_serialWriteNotifier, &QSocketNotifier::activated, this, &SimServer::flushSerial);
     if (slavePath)
         *slavePath = QString::fromLocal8Bit(name);
     return true;
@@ -84,6 +92,11 @@ void SimServer::closeSerial()
 {
     delete m_serialNotifier;
     m_serialNotifier = nullptr;
+    delete m_serialWriteNotifier;
+    m_serialWriteNotifier = nullptr;
+    m_serialOut.clear();
+    m_serialOutHead = m_serialOutSent = 0;
+    m_serialStallTimer->stop();
     if (m_master >= 0)
         ::close(m_master);
     if (m_slave >= 0)
@@ -168,21 +181,87 @@ void SimServer::readSerial()
 
 void SimServer::writeSerial(const QByteArray &bytes)
 {
-    const char *p = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0 && m_master >= 0) {
-        const ssize_t n = ::write(m_master, p, size_t(left));
+    if (m_master < 0)
+        return;
+    // A client that sends faster than it reads fills the line; its replies
+    // wait here and go out whole, in order, as the line takes them. Beyond
+    // the limit a reply is dropped whole, never cut.
+    if (serialBacklog() + bytes.size() > SerialBacklogLimit) {
+        log(QStringLiteral("serial: line full (%1 bytes waiting); reply of %2 bytes dropped")
+                .arg(serialBacklog())
+                .arg(bytes.size()));
+        return;
+    }
+    m_serialOut += bytes;
+    flushSerial();
+}
+
+namespace
+{
+// Length of the reply frame starting at `offset` (our own frames: the length
+// field holds).
+int frameLengthAt(const QByteArray &bytes, int offset)
+{
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData()) + offset;
+    return b[2] + 256 * b[3];
+}
+} // namespace
+
+void SimServer::flushSerial()
+{
+    bool progress = false;
+    while (m_serialOutSent < m_serialOut.size() && m_master >= 0) {
+        const ssize_t n = ::write(m_master, m_serialOut.constData() + m_serialOutSent,
+                                  size_t(m_serialOut.size() - m_serialOutSent));
         if (n > 0) {
-            p += n;
-            left -= n;
+            m_serialOutSent += int(n);
+            progress = true;
         } else if (n < 0 && errno == EINTR) {
             continue;
-        } else {
-            // Nobody reads the line and its buffer is full: the reply is lost,
-            // as it would be on a real cable.
-            log(QStringLiteral("serial: reply not written (%1 bytes left)").arg(left));
+        } else if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+            // The line's buffer is full: go on when it has room again, and
+            // keep only whole replies ahead of the one being written.
+            while (m_serialOutHead + frameLengthAt(m_serialOut, m_serialOutHead) <= m_serialOutSent)
+                m_serialOutHead += frameLengthAt(m_serialOut, m_serialOutHead);
+            if (m_serialOutHead >= SerialBacklogLimit / 4) {
+                m_serialOut.remove(0, m_serialOutHead);
+                m_serialOutSent -= m_serialOutHead;
+                m_serialOutHead = 0;
+            }
+            m_serialWriteNotifier->setEnabled(true);
+            if (progress || !m_serialStallTimer->isActive())
+                m_serialStallTimer->start();
             return;
+        } else {
+            log(QStringLiteral("serial: write failed (%1); %2 bytes of replies dropped")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno)))
+                    .arg(serialBacklog()));
+            break;
         }
+    }
+    m_serialOut.clear();
+    m_serialOutHead = m_serialOutSent = 0;
+    m_serialStallTimer->stop();
+    if (m_serialWriteNotifier)
+        m_serialWriteNotifier->setEnabled(false);
+}
+
+void SimServer::serialStalled()
+{
+    // Nobody has read the line for a while: finish the reply begun, drop the rest.
+    const int keep = m_serialOutSent > m_serialOutHead
+                         ? m_serialOutHead + frameLengthAt(m_serialOut, m_serialOutHead)
+                         : m_serialOutHead;
+    if (keep >= m_serialOut.size())
+        return;
+    log(QStringLiteral("serial: nobody reads the line; %1 bytes of replies dropped")
+            .arg(m_serialOut.size() - keep));
+    m_serialOut.truncate(keep);
+    if (m_serialOutSent >= keep) {
+        m_serialOut.clear();
+        m_serialOutHead = m_serialOutSent = 0;
+        if (m_serialWriteNotifier)
+            m_serialWriteNotifier->setEnabled(false);
     }
 }
 

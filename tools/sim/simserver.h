@@ -10,6 +10,7 @@
 
 class DeviceState;
 class QSocketNotifier;
+class QTimer;
 class QUdpSocket;
 
 // Serves a DeviceState over UDP and, optionally, over a pseudo-terminal.
@@ -33,11 +34,23 @@ public:
     // is what a serial client opens.
     bool openSerial(QString *slavePath, QString *error);
 
+    // Bytes of replies waiting for room on the serial line. A reply that would
+    // take the backlog beyond SerialBacklogLimit is dropped whole. When the
+    // line takes nothing for SerialStallMs, nobody reads it: the waiting
+    // replies are dropped (a reply already begun is finished), so that the
+    // next client does not get a flood of old ones.
+    static constexpr int SerialBacklogLimit = 256 * 1024;
+    static constexpr int SerialStallMs = 2000;
+    int serialBacklog() const { return int(m_serialOut.size()) - m_serialOutSent; }
+
 private:
     void readDatagrams();
     void readSerial();
     void closeSerial();
+    // Queues one reply for the line and writes what the line takes now.
     void writeSerial(const QByteArray &bytes);
+    void flushSerial();
+    void serialStalled();
     // Applies one frame; returns the reply to send, if any.
     QByteArray handle(const QByteArray &frame, uchar iface, const QString &from);
     void log(const QString &line);
@@ -48,6 +61,13 @@ private:
     int m_master = -1;
     int m_slave = -1; // kept open so the master never sees a hang-up between clients
     QSocketNotifier *m_serialNotifier = nullptr;
+    QSocketNotifier *m_serialWriteNotifier = nullptr; // on while replies wait for room
+    // Replies the line could not take yet: whole frames from the start, the
+    // one at m_serialOutHead perhaps partly written (up to m_serialOutSent).
+    QByteArray m_serialOut;
+    int m_serialOutHead = 0;
+    int m_serialOutSent = 0;
+    QTimer *m_serialStallTimer = nullptr;
     FrameReader m_serialReader;
     QElapsedTimer m_lastSerialBytes; // a pause on the line drops a half frame left behind
 };
