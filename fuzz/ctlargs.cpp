@@ -2,7 +2,8 @@
 // breaks (snapshot commands are left out: they read files, and the snapshot
 // reader has its own target).
 //
-// Properties: a refused command line gives one line of explanation; an
+// Properties: a refused command line gives one line of explanation with
+// no control character in it (texts from the command line are escaped); an
 // accepted setting sends only whole frames, each of which the simulated
 // device accepts in either work mode, and afterwards the device in one of the
 // modes meets every expectation that --verify would check.
@@ -12,6 +13,7 @@
 #include "protocol/lvx4420workdata.h"
 #include "protocol/tables.h"
 #include "tools/ctl/commands.h"
+#include "tools/ctl/text.h"
 #include "tools/sim/devicestate.h"
 
 #include <cstdint>
@@ -21,13 +23,19 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzzQuiet();
-    if (size > 512)
+    // A command-line argument never holds a zero byte; one that is not UTF-8
+    // is refused before the command is read.
+    if (size > 512 || std::memchr(data, 0, size))
         return 0;
-    const QStringList words =
-        QString::fromUtf8(reinterpret_cast<const char *>(data), int(size)).split(QLatin1Char('\n'));
-    // A command-line argument never holds a zero byte.
-    if (words.size() > 8 || words.value(0) == QLatin1String("snapshot") ||
-        std::memchr(data, 0, size))
+    QStringList words;
+    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    for (const QByteArray &argument : bytes.split('\n')) {
+        QString word;
+        if (!decodeArgument(argument.constData(), &word))
+            return 0;
+        words << word;
+    }
+    if (words.size() > 8 || words.value(0) == QLatin1String("snapshot"))
         return 0;
 
     Plan plan;
@@ -35,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         plan = planCommand(words);
     } catch (const ArgumentError &e) {
         FUZZ_CHECK(!e.message.isEmpty());
-        FUZZ_CHECK(!e.message.contains(QLatin1Char('\n')));
+        for (const QChar c : e.message)
+            FUZZ_CHECK(c.unicode() >= 0x20 && c.unicode() != 0x7F);
         return 0;
     }
     if (plan.kind != Plan::Kind::Setting)
