@@ -14,6 +14,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${LV_BENCH_BUILD:-$ROOT/build-bench}"
 RESULTS="$BUILD/results"
 
+# Installs what is missing (Qt, Google Benchmark, ...); the Release build is
+# configured here.
+export LV_BUILD="$BUILD"
+source "$ROOT/scripts/setup.sh" --no-build
 command -v python3 >/dev/null 2>&1 || {
   echo "bench.sh needs python3 to read the results" >&2
   exit 1

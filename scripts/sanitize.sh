@@ -9,17 +9,18 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export LV_BUILD="${LV_ASAN_BUILD:-$ROOT/build-asan}"
 
+# Installs what is missing; the sanitized build is configured here.
+source "$ROOT/scripts/setup.sh" --no-build
 SANITIZE="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 if [ ! -f "$LV_BUILD/CMakeCache.txt" ]; then
   cmake -S "$ROOT" -B "$LV_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="$SANITIZE" -DCMAKE_EXE_LINKER_FLAGS="$SANITIZE" >/dev/null
 fi
-# Installs what is missing and builds build-asan/ (configured above).
-source "$ROOT/scripts/setup.sh"
+cmake --build "$LV_BUILD" --parallel "$(nproc)" -- --no-print-directory
 
-# Full stack walks on allocation: Qt has no frame pointers, and the
-# suppressions need the Qt functions in the stack.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1:strict_string_checks=1}"
+# Full stack walks on allocation, ten frames deep: Qt has no frame pointers,
+# and the suppressions need the Qt functions in the stack.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=10:detect_stack_use_after_return=1:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0}"
 export QT_QPA_PLATFORM=offscreen
