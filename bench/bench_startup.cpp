@@ -1,8 +1,8 @@
 // Start-up of the control panel against a bare window, each as a process of
 // its own, measured side by side: build the window, show it, wait for its
 // first paint, quit. A round starts one of each, in alternating order; the
-// figures are the medians over the rounds of wall time (spawn to exit) and of
-// peak resident memory.
+// figures are the medians over the rounds of wall time (spawn to exit), of
+// processor time and of peak resident memory.
 //
 //   build/bench/bench_startup                    the comparison
 //   build/bench/bench_startup --child panel|bare one start-up (used by the above)
@@ -73,6 +73,7 @@ int runChild(int argc, char **argv, const char *kind)
 
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0; // user and system time of the process
     double peakMiB = 0;
 };
 
@@ -94,6 +95,8 @@ Run spawnChild(const char *kind, bool &failed)
         failed = true;
     Run run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
     run.peakMiB = double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
     return run;
 }
@@ -107,7 +110,7 @@ double median(std::vector<double> v)
 
 void BM_Startup(benchmark::State &state)
 {
-    std::vector<double> panelTime, bareTime, panelPeak, barePeak;
+    std::vector<double> panelTime, bareTime, panelCpu, bareCpu, panelPeak, barePeak;
     bool failed = false;
     bool panelFirst = false;
     for (auto _ : state) {
@@ -117,6 +120,7 @@ void BM_Startup(benchmark::State &state)
             const Run run = spawnChild(panel ? "panel" : "bare", failed);
             state.SetIterationTime(panel ? run.seconds : 0.0);
             (panel ? panelTime : bareTime).push_back(run.seconds);
+            (panel ? panelCpu : bareCpu).push_back(run.cpuSeconds);
             (panel ? panelPeak : barePeak).push_back(run.peakMiB);
         }
     }
@@ -127,6 +131,9 @@ void BM_Startup(benchmark::State &state)
     state.counters["panel_ms"] = 1000 * median(panelTime);
     state.counters["bare_ms"] = 1000 * median(bareTime);
     state.counters["time_ratio"] = median(panelTime) / median(bareTime);
+    // Processor time: the same comparison, less sensitive to a busy machine.
+    state.counters["panel_cpu_ms"] = 1000 * median(panelCpu);
+    state.counters["bare_cpu_ms"] = 1000 * median(bareCpu);
     state.counters["panel_peak_MiB"] = median(panelPeak);
     state.counters["bare_peak_MiB"] = median(barePeak);
     state.counters["memory_ratio"] = median(panelPeak) / median(barePeak);

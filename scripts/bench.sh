@@ -5,8 +5,9 @@
 #
 #     scripts/bench.sh
 #
-# Figures are read from the JSON files: a benchmark's median when it was
-# repeated, else its time, and its counters. A figure measured as a ratio is
+# Figures are read from the JSON files: a median the benchmark reports as a
+# counter (median_ms, median_us), else its median when it was repeated, else
+# its time; and its other counters. A figure measured as a ratio is
 # measured side by side in one program run.
 set -euo pipefail
 
@@ -43,11 +44,8 @@ trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
 for t in "${targets[@]}"; do
   exe="$BUILD/bench/$t"
   [ -x "$exe" ] || continue
-  extra=()
-  # The panel's own operations are repeated so that the medians count.
-  case "$t" in bench_panel_*) extra=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true) ;; esac
   echo "running $t ..."
-  "$exe" --benchmark_out="$RESULTS/$t.json" --benchmark_out_format=json "${extra[@]}" \
+  "$exe" --benchmark_out="$RESULTS/$t.json" --benchmark_out_format=json \
     >"$RESULTS/$t.log" 2>&1 || echo "  $t exited with an error (see $RESULTS/$t.log)"
 done
 
@@ -81,6 +79,11 @@ def pick(benchmarks):
     return out
 
 def ms(b):
+    # A median the benchmark computed itself, else its (median) time.
+    if "median_ms" in b:
+        return b["median_ms"]
+    if "median_us" in b:
+        return b["median_us"] / 1000.0
     return b["real_time"] * to_ms.get(b.get("time_unit", "ns"), 1e-6)
 
 def add(figure, value, text, goal, limit, at_most=True):
@@ -92,6 +95,11 @@ for b in pick(load("bench_startup") or []).values():
     if "time_ratio" in b:
         add("start-up wall time, panel / bare window", b["time_ratio"],
             "%.2fx (%.0f / %.0f ms)" % (b["time_ratio"], b["panel_ms"], b["bare_ms"]), "<= 3x", 3)
+        if "panel_cpu_ms" in b and b["bare_cpu_ms"] > 0:
+            rows.append(("start-up processor time, panel / bare window",
+                         "%.2fx (%.0f / %.0f ms)" % (b["panel_cpu_ms"] / b["bare_cpu_ms"],
+                                                     b["panel_cpu_ms"], b["bare_cpu_ms"]),
+                         "-", None))
         add("start-up peak memory, panel / bare window", b["memory_ratio"],
             "%.2fx (%.1f / %.1f MiB)" % (b["memory_ratio"], b["panel_peak_MiB"], b["bare_peak_MiB"]),
             "<= 2x", 2)
@@ -128,7 +136,7 @@ for path in sorted(glob.glob(os.path.join(results, "bench_panel_*.json"))):
         worst = max(times)
         what = family if len(times) == 1 else "%s, %d cases (worst)" % (family, len(times))
         if goal:
-            add(what, worst, "%.3f ms" % worst, "<= %g ms %s" % (goal[2], goal[1]), goal[2])
+            add(what, worst, "%.3f ms" % worst, "<= %g ms" % goal[2], goal[2])
         else:
             rows.append((what, "%.3f ms" % worst, "-", None))
 
