@@ -12,9 +12,11 @@ export LV_BUILD="${LV_ASAN_BUILD:-$ROOT/build-asan}"
 # Installs what is missing; the sanitized build is configured here.
 source "$ROOT/scripts/setup.sh" --no-build
 SANITIZE="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# The benchmarks are left out: they are not tests, and CI time counts.
 if [ ! -f "$LV_BUILD/CMakeCache.txt" ]; then
   cmake -S "$ROOT" -B "$LV_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS="$SANITIZE" -DCMAKE_EXE_LINKER_FLAGS="$SANITIZE" >/dev/null
+    -DCMAKE_CXX_FLAGS="$SANITIZE" -DCMAKE_EXE_LINKER_FLAGS="$SANITIZE" \
+    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 fi
 cmake --build "$LV_BUILD" --parallel "$(nproc)" -- --no-print-directory
 
