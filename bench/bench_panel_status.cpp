@@ -1,7 +1,7 @@
 // The control panel's reaction times, on the offscreen platform:
 //   - CPU time to apply one status reply to the whole window (the one-second
 //     pause inside the application set to 0), alternating two replies that
-//     differ in every field;
+//     differ in every field, with the preview's background kept or changed;
 //   - the same reply applied again (nothing to change);
 //   - time from a click on a mode button to its datagram at a peer on
 //     127.0.0.1 (median reported as median_us).
@@ -29,11 +29,12 @@
 namespace
 {
 
-// Reply k: every window and every field different from reply k + 1.
-StatusPayload reply(int k)
+// Reply k: every window and every field different from reply k + 1; the
+// layout is `layout`.
+StatusPayload reply(int k, int layout)
 {
     StatusPayload s;
-    s.layoutModeCode = k % 2 ? 92 : 160;
+    s.layoutModeCode = quint8(layout);
     s.outputFormatCode = lv::outputFormats[size_t(k % 9)].code;
     s.audioSource = quint8(k % 17);
     s.allAudioMeters = k % 2;
@@ -101,22 +102,25 @@ void settle(benchmark::State &state)
     state.ResumeTiming();
 }
 
+// Two replies in turn, with layouts 160 and 40 (argument 0: the preview's
+// background stays dark) or 160 and 92 (argument 1: it turns grey and back).
 void BM_ApplyStatusReply(benchmark::State &state)
 {
     Bench &b = bench();
-    const QByteArray frames[] = {reply(1).toFrame(1), reply(2).toFrame(1)};
+    const int other = state.range(0) ? 92 : 40;
+    const QByteArray frames[] = {reply(1, 160).toFrame(1), reply(2, other).toFrame(1)};
     int k = 0;
     for (auto _ : state) {
         b.w->onStatusData(frames[k++ % 2]);
         settle(state);
     }
 }
-BENCHMARK(BM_ApplyStatusReply)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyStatusReply)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ApplySameReplyAgain(benchmark::State &state)
 {
     Bench &b = bench();
-    const QByteArray frame = reply(3).toFrame(1);
+    const QByteArray frame = reply(3, 92).toFrame(1);
     b.w->onStatusData(frame);
     QCoreApplication::processEvents();
     for (auto _ : state) {

@@ -15,6 +15,7 @@ class LVX4420_workdata;
 class ModeGroupBox;
 class QButtonGroup;
 class QComboBox;
+class QLineEdit;
 class QResizeEvent;
 class SetWidget;
 class Ui_LVX_Widget;
@@ -237,6 +238,14 @@ private:
     QByteArray pendingStatusFrame;
     bool statusApplyRunning = false;
     int statusPauseMs = 1000;
+    QSize statusLayoutArea; // preview size at the handler's last arrangement
+    // Widgets found by name, looked up on the first reply (index = window - 1):
+    // UMD text fields, window-source and switcher selectors.
+    void findStatusWidgets();
+    std::array<QLineEdit *, 16> statusUmdFields{};
+    std::array<QComboBox *, 16> statusWindowSources{};
+    std::array<QComboBox *, 16> statusSwitcherSources{};
+    bool statusWidgetsFound = false;
     int languageIndex = 0;
 
     // Device bar: targets the device that list item `index` carries, reads

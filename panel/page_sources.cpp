@@ -67,9 +67,12 @@ void LVX_Widget::on_comboBox_select_win_currentIndexChanged(int index)
     for (QLabel *label : findChildren<QLabel *>()) {
         const QString name = label->objectName();
         if (name.contains(WindowLabelPrefix)) {
-            label->setStyleSheet(unused(numberAfter(name, WindowLabelPrefix))
-                                     ? QStringLiteral("color:gray")
-                                     : QStringLiteral("color:green"));
+            // Restyling repolishes the label: only a change is set.
+            const QString sheet = unused(numberAfter(name, WindowLabelPrefix))
+                                      ? QStringLiteral("color:gray")
+                                      : QStringLiteral("color:green");
+            if (label->styleSheet() != sheet)
+                label->setStyleSheet(sheet);
         }
     }
 }

@@ -42,10 +42,11 @@ constexpr ColourField colourFields[] = {
 constexpr int AudioMeterRow = 2;
 constexpr int ChannelPairRow = 3;
 
-// Calls set(widget, N) for every child widget of type T whose object name
-// contains `prefix` followed by a window number N = 1 … 16.
-template <typename T, typename Set>
-void forNumberedChildren(const QWidget *root, QLatin1String prefix, Set set)
+// Fills `byWindow` with the child widgets of type T whose object name
+// contains `prefix` followed by a window number N = 1 … 16 (at N - 1).
+template <typename T>
+void findNumberedChildren(const QWidget *root, QLatin1String prefix,
+                          std::array<T *, Windows> &byWindow)
 {
     for (T *widget : root->findChildren<T *>()) {
         QString name = widget->objectName();
@@ -54,7 +55,7 @@ void forNumberedChildren(const QWidget *root, QLatin1String prefix, Set set)
         bool ok = false;
         const int number = name.remove(prefix).toInt(&ok);
         if (ok && number >= 1 && number <= Windows)
-            set(widget, number);
+            byWindow[size_t(number - 1)] = widget;
     }
 }
 
@@ -94,12 +95,22 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
     showDeviceName(status.deviceName);
     for (int n = 1; n <= Windows; ++n)
         showWindowUmdText(n, status.windows[size_t(n - 1)].umdText);
-    forNumberedChildren<QLineEdit>(this, QLatin1String("lineEdit_sdi"),
-                                   [&status](QLineEdit *edit, int n) {
-                                       edit->setText(status.windows[size_t(n - 1)].umdText);
-                                   });
+    findStatusWidgets();
+    for (int n = 1; n <= Windows; ++n) {
+        if (QLineEdit *edit = statusUmdFields[size_t(n - 1)])
+            edit->setText(status.windows[size_t(n - 1)].umdText);
+    }
 
-    showLayoutMode(status.layoutModeCode);
+    // Arranging the preview restyles and resizes a whole tile set: it is done
+    // again only when the layout or the preview's size changed since the last
+    // reply arranged it. Codes 1 … 16 are always arranged, since they also set
+    // the single tile's texts, which the UMD texts above have just replaced.
+    const QSize previewArea = ui->groupBox_mode->size();
+    if (status.layoutModeCode != layoutModeCode || previewArea != statusLayoutArea ||
+        lv::layoutFamily(status.layoutModeCode) == 0) {
+        showLayoutMode(status.layoutModeCode);
+        statusLayoutArea = previewArea;
+    }
     // A code of no family leaves the family selector as it is.
     const int family = lv::layoutFamily(status.layoutModeCode);
     if (family >= 0)
@@ -139,14 +150,13 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
     settingsPanel->showNetworkMode(status.dhcp ? 1 : 0);
 
     // Sources of 0 or above 16 give an index of no item: the selector shows none.
-    forNumberedChildren<QComboBox>(
-        this, QLatin1String("comboBox_win_"), [&status](QComboBox *combo, int n) {
-            combo->setCurrentIndex(int(status.windows[size_t(n - 1)].source) - 1);
-        });
-    forNumberedChildren<QComboBox>(
-        this, QLatin1String("comboBox_switcher_"), [&status](QComboBox *combo, int n) {
-            combo->setCurrentIndex(int(status.switcherSource[size_t(n - 1)]) - 1);
-        });
+    for (int n = 1; n <= Windows; ++n) {
+        const size_t at = size_t(n - 1);
+        if (QComboBox *combo = statusWindowSources[at])
+            combo->setCurrentIndex(int(status.windows[at].source) - 1);
+        if (QComboBox *combo = statusSwitcherSources[at])
+            combo->setCurrentIndex(int(status.switcherSource[at]) - 1);
+    }
 
     btnGrp_clicked(status.switcherMode ? 1 : 0);
     ui->comboBox_audio_source_from->setCurrentIndex(status.audioSource);
@@ -154,6 +164,17 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
     ui->comboBox_border_color->setCurrentIndex(status.border ? 1 : 0);
     statusData = nullptr;
     return true;
+}
+
+void LVX_Widget::findStatusWidgets()
+{
+    // The form's widgets live as long as the window: looked up once.
+    if (statusWidgetsFound)
+        return;
+    findNumberedChildren(this, QLatin1String("lineEdit_sdi"), statusUmdFields);
+    findNumberedChildren(this, QLatin1String("comboBox_win_"), statusWindowSources);
+    findNumberedChildren(this, QLatin1String("comboBox_switcher_"), statusSwitcherSources);
+    statusWidgetsFound = true;
 }
 
 void LVX_Widget::showOutputFormat(int code)

@@ -62,7 +62,24 @@ void setRoleColour(QLabel *label, QPalette::ColorRole role, const QColor &colour
         for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             palette.setBrush(group, role, inherited.brush(group, role));
     }
+    // A status reply sets every colour of every tile again; a colour the label
+    // already has set is not set again (setting a palette recomputes it).
+    const QPalette &current = label->palette();
+    bool alreadySet = palette == current;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        alreadySet = alreadySet && current.isBrushSet(group, role);
+    if (alreadySet)
+        return;
     label->setPalette(palette);
+}
+
+// Restyling repolishes a widget and its children, and the preview sets the
+// frames of a whole tile set on every arrangement: an unchanged style sheet
+// is not set again.
+void setStyleSheetIfChanged(QWidget *widget, const char *sheet)
+{
+    if (widget->styleSheet() != QLatin1String(sheet))
+        widget->setStyleSheet(QLatin1String(sheet));
 }
 
 } // namespace
@@ -108,12 +125,12 @@ void ModeGroupBox::setUmdText(const QString &text)
 
 void ModeGroupBox::setSelectedFrame(bool on)
 {
-    setStyleSheet(on ? tileWhiteFrame : tileNoFrame);
+    setStyleSheetIfChanged(this, on ? tileWhiteFrame : tileNoFrame);
 }
 
 void ModeGroupBox::setNumberFrame(bool on)
 {
-    ui->win_text_label->setStyleSheet(on ? numberWhiteFrame : numberNoFrame);
+    setStyleSheetIfChanged(ui->win_text_label, on ? numberWhiteFrame : numberNoFrame);
 }
 
 void ModeGroupBox::applySetting(quint8 code, int value, const QString &text)

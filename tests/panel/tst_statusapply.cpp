@@ -24,6 +24,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace
@@ -32,15 +33,17 @@ namespace
 constexpr int Windows = 16;
 
 // A panel pointed at a fake device on 127.0.0.1, with that device selected,
-// so that replies sent to its command socket are taken.
+// so that replies sent to its command socket are taken. The pause inside an
+// application is left out unless a test acts during it.
 struct Panel {
     FakeDevice device;
     std::unique_ptr<LVX_Widget> w;
     LVX4420_workdata *work = nullptr;
     quint16 commandPort = 0;
 
-    Panel() : w(std::make_unique<LVX_Widget>(nullptr, device.endpoints()))
+    explicit Panel(int pauseMs = 0) : w(std::make_unique<LVX_Widget>(nullptr, device.endpoints()))
     {
+        w->setStatusPause(pauseMs);
         work = w->findChild<LVX4420_workdata *>();
         work->setTarget(QStringLiteral("127.0.0.1"), lv::DeviceAddress1, lv::DeviceAddress2);
         commandPort = work->commandPort();
@@ -68,6 +71,26 @@ SetWidget *settingsWindow()
     }
     return nullptr;
 }
+
+// Runs `action` `delayMs` after the panel has started applying a reply, that
+// is inside the application's pause.
+class DuringPause : public QObject
+{
+public:
+    DuringPause(const LVX_Widget *w, int delayMs, std::function<void()> action)
+    {
+        connect(&poll, &QTimer::timeout, this, [this, w, delayMs, action] {
+            if (!w->isApplyingStatus())
+                return;
+            poll.stop();
+            QTimer::singleShot(delayMs, this, action);
+        });
+        poll.start(5);
+    }
+
+private:
+    QTimer poll;
+};
 
 // The reply is applied from the event loop; the application that shows
 // `marker` as window 1's UMD text has ended.
@@ -297,6 +320,64 @@ private slots:
         }
     }
 
+    // The same reply again corrects whatever the operator changed in between:
+    // layout, colours, UMD switches (the second application skips only what
+    // is unchanged). A one-window layout shows its own texts in its tile.
+    void sameReplyAgain_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<bool>("modeClick");
+        QTest::newRow("9 windows, after a mode click") << 92 << true;
+        QTest::newRow("9 windows") << 92 << false;
+        QTest::newRow("window 5 full screen") << 5 << false;
+    }
+    void sameReplyAgain()
+    {
+        QFETCH(int, layout);
+        QFETCH(bool, modeClick);
+        Panel p;
+        StatusPayload s = richReply(p.device.state());
+        s.layoutModeCode = quint8(layout);
+        s.locked = false; // the pages stay usable
+        const QString button =
+            layout == 92 ? QStringLiteral("btn_win9_3") : QStringLiteral("btn_win1_5");
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(p.send(s));
+            QTRY_VERIFY_WITH_TIMEOUT(applied(p, s.windows[0].umdText), 6000);
+            checkShows(p, s);
+            QVERIFY(p.find<QPushButton>(button)->styleSheet().contains("_on.bmp"));
+            QVERIFY(!p.find<QPushButton>("btn_win16_1")->styleSheet().contains("_on.bmp"));
+            for (ModeGroupBox *tile : p.w->findChildren<ModeGroupBox *>()) {
+                if (tile->objectName() == QLatin1String("g_sdi") || tile->isHidden())
+                    continue;
+                const int n = tile->findChild<QLabel *>("win_text_label")->text().toInt();
+                const auto *umd = tile->findChild<QLabel *>("label_umd_char");
+                // The single tile of a one-window layout is window 1's tile.
+                const WindowStatus &w = s.windows[size_t(layout == 5 ? 0 : n - 1)];
+                if (layout == 5) {
+                    QCOMPARE(n, 5);
+                    QCOMPARE(umd->text(), QStringLiteral("SDI 05"));
+                } else {
+                    QCOMPARE(umd->text(), w.umdText);
+                }
+                QCOMPARE(roleColour(umd, QPalette::WindowText), colorFromIndex(w.umdTextColor));
+                QCOMPARE(umd->isHidden(), !w.umd);
+            }
+
+            // The operator: 16-window layout (in one row), every UMD text red,
+            // window 2's UMD switched, window 1's text field emptied (an edit
+            // not yet finished).
+            p.find<QLineEdit>("lineEdit_sdi1")->clear();
+            if (modeClick)
+                p.find<QPushButton>("btn_win16_1")->click();
+            p.combo("comboBox_source")->setCurrentIndex(0);
+            emit p.combo("comboBox_umd_text_color")->activated(2);
+            p.find<QPushButton>("btn_sdi2")->click();
+            QTRY_COMPARE(p.device.frames().size(), modeClick ? 3 : 2);
+            p.device.clearFrames();
+        }
+    }
+
     // The audio and colour selectors are loaded for the window their window
     // selector shows, not always for window 1.
     void selectorsFollowTheirWindow_data()
@@ -346,7 +427,7 @@ private slots:
     void overlappingReplies()
     {
         QFETCH(int, count);
-        Panel p;
+        Panel p(1000);
         QVector<StatusPayload> replies;
         for (int k = 0; k < count; ++k)
             replies << sequenceReply(p.device.state(), k + 1);
@@ -358,10 +439,10 @@ private slots:
         connect(&sampler, &QTimer::timeout, this, [&] { samples << p.w->isApplyingStatus(); });
         sampler.start();
 
-        // 300 ms after the first reply, inside its pause: the others at once,
-        // and the operator locks the device.
+        // 300 ms into the first reply's pause: the others at once, and the
+        // operator locks the device.
         bool othersSent = false;
-        QTimer::singleShot(300, this, [&] {
+        const DuringPause inPause(p.w.get(), 300, [&] {
             QVERIFY(p.w->isApplyingStatus());
             for (int k = 1; k < count; ++k)
                 QVERIFY(p.send(replies[k]));
@@ -389,7 +470,7 @@ private slots:
     // Deleting the window during the pause of an application.
     void closedDuringPause()
     {
-        Panel p;
+        Panel p(1000);
         QSignalSpy gone(p.w.get(), &QObject::destroyed);
         QTimer closer;
         closer.setInterval(10);
@@ -416,7 +497,7 @@ private slots:
     // the pause of another one.
     void shortReplyChangesNothing()
     {
-        Panel p;
+        Panel p(1000);
         QByteArray payload = richReply(p.device.state()).toPayload();
         payload.truncate(StatusPayload::NameOffset - 1);
         const QByteArray shortFrame = replyFrame(payload);
@@ -432,7 +513,7 @@ private slots:
         // reply nor lowers the flag.
         const StatusPayload s = sequenceReply(p.device.state(), 3);
         bool stillApplying = false;
-        QTimer::singleShot(300, this, [&] {
+        const DuringPause inPause(p.w.get(), 300, [&] {
             p.w->onStatusData(shortFrame);
             QVERIFY(p.send(shortFrame));
             stillApplying = p.w->isApplyingStatus();
