@@ -20,9 +20,9 @@ if [ ! -f "$LV_BUILD/CMakeCache.txt" ]; then
 fi
 cmake --build "$LV_BUILD" --parallel "$(nproc)" -- --no-print-directory
 
-# Full stack walks on allocation, ten frames deep: Qt has no frame pointers,
-# and the suppressions need the Qt functions in the stack.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=10:detect_stack_use_after_return=1:strict_string_checks=1}"
+# Fast stack walks on allocation: full ones make the suite several times
+# slower, enough to upset the tests that measure the processor time of a pause.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0}"
 export QT_QPA_PLATFORM=offscreen
