@@ -24,9 +24,8 @@ command -v python3 >/dev/null 2>&1 || {
   exit 1
 }
 
-if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
+# Configured every time, so that benchmark programs added since are known.
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
 targets=()
 for src in "$ROOT"/bench/bench_*.cpp; do
   targets+=("$(basename "$src" .cpp)")

@@ -45,12 +45,13 @@ install_missing() {
 install_missing
 
 SANITIZE="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLV_FUZZ=ON \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $SANITIZE" \
-    -DCMAKE_EXE_LINKER_FLAGS="$SANITIZE" >/dev/null
-fi
+# The compiler is chosen once, when build-fuzz/ is made; configured every
+# time, so that targets added since are known.
+compilers=()
+[ -f "$BUILD/CMakeCache.txt" ] || compilers=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLV_FUZZ=ON "${compilers[@]}" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $SANITIZE" \
+  -DCMAKE_EXE_LINKER_FLAGS="$SANITIZE" >/dev/null
 cmake --build "$BUILD" --parallel "$(nproc)" --target "${TARGETS[@]/#/fuzz_}" -- --no-print-directory
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
