@@ -6,8 +6,8 @@
 #     scripts/bench.sh
 #
 # Figures are read from the JSON files: a median the benchmark reports as a
-# counter (median_ms, median_us), else its median when it was repeated, else
-# its time; and its other counters. A figure measured as a ratio is
+# counter (median_ms, median_us), else its processor time per iteration (the
+# median when it was repeated); and its other counters. A figure measured as a ratio is
 # measured side by side in one program run.
 set -euo pipefail
 
@@ -78,12 +78,13 @@ def pick(benchmarks):
     return out
 
 def ms(b):
-    # A median the benchmark computed itself, else its (median) time.
+    # A median the benchmark computed itself, else its processor time per
+    # iteration (steady on a busy machine, where wall time is not).
     if "median_ms" in b:
         return b["median_ms"]
     if "median_us" in b:
         return b["median_us"] / 1000.0
-    return b["real_time"] * to_ms.get(b.get("time_unit", "ns"), 1e-6)
+    return b["cpu_time"] * to_ms.get(b.get("time_unit", "ns"), 1e-6)
 
 def add(figure, value, text, goal, limit, at_most=True):
     met = None if value is None else (value <= limit if at_most else value >= limit)
