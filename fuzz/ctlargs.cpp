@@ -1,0 +1,82 @@
+// The controller's argument checks. Input: command words separated by line
+// breaks (snapshot commands are left out: they read files, and the snapshot
+// reader has its own target).
+//
+// Properties: a refused command line gives one line of explanation with
+// no control character in it (texts from the command line are escaped); an
+// accepted setting sends only whole frames, each of which the simulated
+// device accepts in either work mode, and afterwards the device in one of the
+// modes meets every expectation that --verify would check.
+
+#include "fuzz/fuzzcheck.h"
+#include "link/frame.h"
+#include "protocol/lvx4420workdata.h"
+#include "protocol/tables.h"
+#include "tools/ctl/commands.h"
+#include "tools/ctl/text.h"
+#include "tools/sim/devicestate.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzzQuiet();
+    // A command-line argument never holds a zero byte; one that is not UTF-8
+    // is refused before the command is read.
+    if (size > 512 || std::memchr(data, 0, size))
+        return 0;
+    QStringList words;
+    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    for (const QByteArray &argument : bytes.split('\n')) {
+        QString word;
+        if (!decodeArgument(argument.constData(), &word))
+            return 0;
+        words << word;
+    }
+    if (words.size() > 8 || words.value(0) == QLatin1String("snapshot"))
+        return 0;
+
+    Plan plan;
+    try {
+        plan = planCommand(words);
+    } catch (const ArgumentError &e) {
+        FUZZ_CHECK(!e.message.isEmpty());
+        for (const QChar c : e.message)
+            FUZZ_CHECK(c.unicode() >= 0x20 && c.unicode() != 0x7F);
+        return 0;
+    }
+    if (plan.kind != Plan::Kind::Setting)
+        return 0;
+    FUZZ_CHECK(bool(plan.send));
+
+    // A command object that sends nothing: every frame goes to the sink. Its
+    // socket binds to a system-chosen port and stays unused.
+    LinkEndpoints endpoints;
+    endpoints.localPort = 0;
+    static LVX4420_workdata link(nullptr, endpoints);
+    std::vector<QByteArray> frames;
+    link.setTarget(QStringLiteral("127.0.0.1"), lv::DeviceAddress1, lv::DeviceAddress2);
+    link.setFrameSink([&frames](uchar, const QByteArray &frame) { frames.push_back(frame); });
+    plan.send(link, 1);
+    link.setFrameSink({});
+    FUZZ_CHECK(!frames.empty());
+
+    // Routing commands mean a window in multi-viewer mode and an output in
+    // switcher mode: the expectations hold on a device in one of the two.
+    DeviceState viewer;
+    DeviceState switcher;
+    FUZZ_CHECK(switcher
+                   .apply(lv::makeFrame(lv::DeviceAddress1, lv::DeviceAddress2, 1, lv::CmdWorkMode,
+                                        QByteArray(1, '\1')))
+                   .accepted);
+    for (const QByteArray &frame : frames) {
+        FUZZ_CHECK(lv::isValidFrame(frame));
+        FUZZ_CHECK(viewer.apply(frame).accepted);
+        FUZZ_CHECK(switcher.apply(frame).accepted);
+    }
+    FUZZ_CHECK(unmetExpectations(plan.expected, statusToJson(viewer.status())).isEmpty() ||
+               unmetExpectations(plan.expected, statusToJson(switcher.status())).isEmpty());
+    return 0;
+}

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# Builds every benchmark in bench/ (Release, in build-bench/), runs each one
+# and prints every figure beside its goal. Raw results: build-bench/results/
+# (one Google Benchmark JSON file and one console log per program).
+#
+#     scripts/bench.sh
+#
+# Figures are read from the JSON files: a median the benchmark reports as a
+# counter (median_ms, median_us), else its processor time per iteration (the
+# median when it was repeated); and its other counters. A figure measured as a ratio is
+# measured side by side in one program run.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${LV_BENCH_BUILD:-$ROOT/build-bench}"
+RESULTS="$BUILD/results"
+
+# Installs what is missing (Qt, Google Benchmark, ...); the Release build is
+# configured here.
+export LV_BUILD="$BUILD"
+source "$ROOT/scripts/setup.sh" --no-build
+command -v python3 >/dev/null 2>&1 || {
+  echo "bench.sh needs python3 to read the results" >&2
+  exit 1
+}
+
+# Configured every time, so that benchmark programs added since are known.
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
+targets=()
+for src in "$ROOT"/bench/bench_*.cpp; do
+  targets+=("$(basename "$src" .cpp)")
+done
+cmake --build "$BUILD" --parallel "$(nproc)" --target "${targets[@]}" -- --no-print-directory >/dev/null
+
+rm -rf "$RESULTS"
+mkdir -p "$RESULTS"
+export QT_QPA_PLATFORM=offscreen
+# The panel reads its language from the settings store: keep the user's apart.
+XDG_CONFIG_HOME="$(mktemp -d)"
+export XDG_CONFIG_HOME
+trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
+
+for t in "${targets[@]}"; do
+  exe="$BUILD/bench/$t"
+  [ -x "$exe" ] || continue
+  echo "running $t ..."
+  "$exe" --benchmark_out="$RESULTS/$t.json" --benchmark_out_format=json \
+    >"$RESULTS/$t.log" 2>&1 || echo "  $t exited with an error (see $RESULTS/$t.log)"
+done
+
+python3 - "$RESULTS" <<'PY'
+import glob, json, os, re, sys
+
+results = sys.argv[1]
+to_ms = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+rows = []  # (figure, measured, goal, met)
+
+def load(name):
+    path = os.path.join(results, name + ".json")
+    if not os.path.exists(path):
+        return None
+    try:
+        with open(path) as f:
+            return json.load(f).get("benchmarks", [])
+    except ValueError:
+        return None
+
+def pick(benchmarks):
+    # One entry per benchmark: its median if repeated, else the run itself.
+    out = {}
+    for b in benchmarks:
+        name = b.get("run_name", b["name"])
+        if b.get("run_type") == "aggregate":
+            if b.get("aggregate_name") == "median":
+                out[name] = b
+        elif name not in out:
+            out[name] = b
+    return out
+
+def ms(b):
+    # A median the benchmark computed itself, else its processor time per
+    # iteration (steady on a busy machine, where wall time is not).
+    if "median_ms" in b:
+        return b["median_ms"]
+    if "median_us" in b:
+        return b["median_us"] / 1000.0
+    return b["cpu_time"] * to_ms.get(b.get("time_unit", "ns"), 1e-6)
+
+def add(figure, value, text, goal, limit, at_most=True):
+    met = None if value is None else (value <= limit if at_most else value >= limit)
+    rows.append((figure, text, goal, met))
+
+# Start-up against a bare window, one run.
+for b in pick(load("bench_startup") or []).values():
+    if "time_ratio" in b:
+        add("start-up wall time, panel / bare window", b["time_ratio"],
+            "%.2fx (%.0f / %.0f ms)" % (b["time_ratio"], b["panel_ms"], b["bare_ms"]), "<= 3x", 3)
+        if "panel_cpu_ms" in b and b["bare_cpu_ms"] > 0:
+            rows.append(("start-up processor time, panel / bare window",
+                         "%.2fx (%.0f / %.0f ms)" % (b["panel_cpu_ms"] / b["bare_cpu_ms"],
+                                                     b["panel_cpu_ms"], b["bare_cpu_ms"]),
+                         "-", None))
+        add("start-up peak memory, panel / bare window", b["memory_ratio"],
+            "%.2fx (%.1f / %.1f MiB)" % (b["memory_ratio"], b["panel_peak_MiB"], b["bare_peak_MiB"]),
+            "<= 2x", 2)
+
+for b in pick(load("bench_pause") or []).values():
+    if "cpu_ms" in b:
+        add("CPU during a one-second pause", b["cpu_ms"], "%.2f ms" % b["cpu_ms"], "<= 10 ms", 10)
+
+link = pick(load("bench_link") or [])
+normal = next((b for n, b in link.items() if n.startswith("BM_ReaderStatusReports")), None)
+hostile = next((b for n, b in link.items() if n.startswith("BM_ReaderHostile")), None)
+if normal and "bytes_per_second" in normal:
+    mbs = normal["bytes_per_second"] / 1e6
+    add("frame reader, status reports in random chunks", mbs, "%.0f MB/s" % mbs, ">= 500 MB/s",
+        500, at_most=False)
+    if hostile and "bytes_per_second" in hostile:
+        ratio = normal["bytes_per_second"] / hostile["bytes_per_second"]
+        add("frame reader, hostile input slower by", ratio, "%.2fx" % ratio, "<= 3x", 3)
+
+# The panel's operations: goals by what the benchmark's name says it measures.
+panel_goals = [
+    (re.compile(r"layout", re.I), "median", 2.0),
+    (re.compile(r"(again|second|repeat|same)", re.I), "median", 2.0),
+    (re.compile(r"(status|reply|apply)", re.I), "median", 8.0),
+    (re.compile(r"(click|datagram)", re.I), "median", 1.0),
+]
+for path in sorted(glob.glob(os.path.join(results, "bench_panel_*.json"))):
+    families = {}
+    for name, b in pick(load(os.path.basename(path)[:-5]) or []).items():
+        family = name.split("/")[0]
+        families.setdefault(family, []).append(ms(b))
+    for family, times in sorted(families.items()):
+        goal = next((g for g in panel_goals if g[0].search(family)), None)
+        worst = max(times)
+        what = family if len(times) == 1 else "%s, %d cases (worst)" % (family, len(times))
+        if goal:
+            add(what, worst, "%.3f ms" % worst, "<= %g ms" % goal[2], goal[2])
+        else:
+            rows.append((what, "%.3f ms" % worst, "-", None))
+
+# Every other benchmark, for reference.
+known = {"bench_startup", "bench_pause"}
+for path in sorted(glob.glob(os.path.join(results, "*.json"))):
+    prog = os.path.basename(path)[:-5]
+    if prog in known or prog.startswith("bench_panel_"):
+        continue
+    for name, b in pick(load(prog) or []).items():
+        if prog == "bench_link" and name.startswith(("BM_ReaderStatusReports", "BM_ReaderHostile")):
+            continue
+        rows.append(("%s %s" % (prog, name), "%.4f ms" % ms(b), "-", None))
+
+w0 = max([len(r[0]) for r in rows] + [6])
+w1 = max([len(r[1]) for r in rows] + [8])
+w2 = max([len(r[2]) for r in rows] + [4])
+print()
+print("%-*s  %-*s  %-*s  %s" % (w0, "Figure", w1, "Measured", w2, "Goal", "Met"))
+for figure, text, goal, met in rows:
+    mark = "" if met is None else ("yes" if met else "NO")
+    print("%-*s  %-*s  %-*s  %s" % (w0, figure, w1, text, w2, goal, mark))
+PY
