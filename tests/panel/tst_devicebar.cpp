@@ -84,7 +84,7 @@ quint16 scan(LVX_Widget &w, FakeDevice &device)
     QTest::mouseClick(w.findChild<QAbstractButton *>("btn_scan"), Qt::LeftButton);
     if (!device.waitForFrames(before + 1))
         return 0;
-    const quint16 discoveryPort = device.lastSenderPort();
+    const quint16 discoveryPort = device.discoveryPort();
     if (!device.sendTo(device.state().discoveryAnswer(1), QHostAddress::LocalHost, discoveryPort))
         return 0;
     return discoveryPort;
@@ -247,7 +247,7 @@ private slots:
         LVX_Widget w(nullptr, device.endpoints());
         QTest::mouseClick(w.findChild<QAbstractButton *>("btn_scan"), Qt::LeftButton);
         QVERIFY(device.waitForFrames(1));
-        const quint16 discoveryPort = device.lastSenderPort();
+        const quint16 discoveryPort = device.discoveryPort();
         for (const QByteArray &name : names)
             QVERIFY(device.sendTo(discoveryAnswer(name), QHostAddress::LocalHost, discoveryPort));
 

@@ -27,7 +27,7 @@ bool connectPanel(LVX_Widget &w, FakeDevice &device)
     QTest::mouseClick(w.findChild<QAbstractButton *>("btn_scan"), Qt::LeftButton);
     if (!device.waitForFrames(1) ||
         !device.sendTo(device.state().discoveryAnswer(1), QHostAddress::LocalHost,
-                       device.lastSenderPort()) ||
+                       device.discoveryPort()) ||
         !device.waitForFrames(2))
         return false;
     device.clearFrames();

@@ -98,8 +98,7 @@ void FakeDevice::readDatagrams()
         m_lastPort = quint16(datagram.senderPort());
         const bool discovery =
             frame.size() > lv::CodeOffset && uchar(frame.at(lv::CodeOffset)) == lv::DiscoveryCode;
-        if (!discovery)
-            m_commandPort = m_lastPort;
+        (discovery ? m_discoveryPort : m_commandPort) = m_lastPort;
         m_frames << frame;
         if (m_answering && lv::isValidFrame(frame)) {
             const DeviceState::Outcome outcome = m_state.apply(frame);

@@ -56,6 +56,8 @@ public:
     quint16 lastSenderPort() const { return m_lastPort; }
     // The last sender of a non-discovery frame: the panel's command socket.
     quint16 commandPort() const { return m_commandPort; }
+    // The last sender of a discovery request: the panel's discovery socket.
+    quint16 discoveryPort() const { return m_discoveryPort; }
 
 signals:
     void frameReceived(const QByteArray &frame);
@@ -70,4 +72,5 @@ private:
     QHostAddress m_lastAddress;
     quint16 m_lastPort = 0;
     quint16 m_commandPort = 0;
+    quint16 m_discoveryPort = 0;
 };
