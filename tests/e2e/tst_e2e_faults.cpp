@@ -195,7 +195,13 @@ private slots:
         QVERIFY2(timer.elapsed() <= 10000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(sent > 19000);
         const qint64 grown = residentKiB() - rssBefore;
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer keeps freed memory in quarantine to catch late
+        // uses, so resident memory says nothing about the panel's own growth.
+        Q_UNUSED(grown)
+#else
         QVERIFY2(grown < 5 * 1024, qPrintable(QStringLiteral("%1 KiB more resident").arg(grown)));
+#endif
 
         // The stranger's state never reached the pages.
         QCOMPARE(panel->findChild<QLineEdit *>("lineEdit_sdi1")->text(), QStringLiteral("SDI 1"));
