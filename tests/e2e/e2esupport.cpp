@@ -39,23 +39,6 @@ void filterFrameLines(QtMsgType type, const QMessageLogContext &context, const Q
     g_previousHandler(type, context, message);
 }
 
-template <typename T> T *widget(QWidget &window, const QString &name)
-{
-    T *found = window.findChild<T *>(name);
-    if (!found)
-        qFatal("no widget %s", qPrintable(name));
-    return found;
-}
-
-// Makes the stacked pages that hold `w` current, as the page buttons would.
-void reveal(QWidget *w)
-{
-    for (QWidget *child = w; child && child->parentWidget(); child = child->parentWidget()) {
-        if (auto *stack = qobject_cast<QStackedWidget *>(child->parentWidget()))
-            stack->setCurrentWidget(child);
-    }
-}
-
 QString mismatch(const QString &what, const QVariant &shown, const QVariant &expected)
 {
     return QStringLiteral("%1 shows %2, the device holds %3")
@@ -198,29 +181,6 @@ SetWidget *settingsWindow()
             return settings;
     }
     return nullptr;
-}
-
-void click(QWidget &window, const QString &name)
-{
-    auto *button = widget<QAbstractButton>(window, name);
-    reveal(button);
-    // A radio button takes clicks on its circle and text only, which a wide
-    // one does not have in its middle.
-    const QPoint at = qobject_cast<QRadioButton *>(button) ? QPoint(8, button->height() / 2)
-                                                           : button->rect().center();
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
-}
-
-// Opens the list, moves to the item and presses Return, so the combo box
-// emits activated as for the operator's choice.
-void choose(QWidget &window, const QString &name, int index)
-{
-    auto *combo = widget<QComboBox>(window, name);
-    reveal(combo);
-    combo->showPopup();
-    QAbstractItemView *view = combo->view();
-    view->setCurrentIndex(combo->model()->index(index, combo->modelColumn()));
-    QTest::keyClick(view, Qt::Key_Return);
 }
 
 void enterText(QWidget &window, const QString &name, const QString &text)

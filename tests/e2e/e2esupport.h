@@ -5,6 +5,7 @@
 
 #include "link/endpoints.h"
 
+#include "support/gestures.h"
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -73,9 +74,7 @@ void dropFrameLines();
 std::unique_ptr<LVX_Widget> startPanel(const LinkEndpoints &endpoints);
 SetWidget *settingsWindow();
 
-// Operator gestures. Each reveals the stacked pages holding the widget first.
-void click(QWidget &window, const QString &name);
-void choose(QWidget &window, const QString &name, int index);
+// Operator gestures beside those of support/gestures.h (click, choose).
 void enterText(QWidget &window, const QString &name, const QString &text);
 // Answers the next modal question with its accepting button.
 void acceptNextQuestion();

@@ -9,6 +9,7 @@
 #include "protocol/tables.h"
 #include "resources/resources.h"
 #include "support/fakedevice.h"
+#include "support/gestures.h"
 #include "widgets/modegroupbox.h"
 #include "widgets/styles.h"
 
@@ -36,47 +37,6 @@ constexpr uchar Address2 = 0xFF;
 // A command with no reply and no effect on what the pages show, sent after
 // an action so that everything the action sent has arrived before it.
 constexpr int MarkerFontSize = 99;
-
-template <typename T> T *widget(QWidget &window, const QString &name)
-{
-    T *found = window.findChild<T *>(name);
-    if (!found)
-        qFatal("no widget %s", qPrintable(name));
-    return found;
-}
-
-// Makes the stacked pages that hold `w` current, as the page buttons would.
-void reveal(QWidget *w)
-{
-    for (QWidget *child = w; child && child->parentWidget(); child = child->parentWidget()) {
-        if (auto *stack = qobject_cast<QStackedWidget *>(child->parentWidget()))
-            stack->setCurrentWidget(child);
-    }
-}
-
-void click(QWidget &window, const QString &name)
-{
-    auto *button = widget<QAbstractButton>(window, name);
-    reveal(button);
-    // A radio button takes clicks on its circle and text only (Qt 6 checks
-    // this), which a wide one does not have in its middle.
-    const QPoint at = qobject_cast<QRadioButton *>(button) ? QPoint(8, button->height() / 2)
-                                                           : button->rect().center();
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
-}
-
-// Chooses an item as the operator does: opens the list, moves to the item
-// and presses Return, so the combo emits activated also for the item it
-// already shows.
-void choose(QWidget &window, const QString &name, int index)
-{
-    auto *combo = widget<QComboBox>(window, name);
-    reveal(combo);
-    combo->showPopup();
-    QAbstractItemView *view = combo->view();
-    view->setCurrentIndex(combo->model()->index(index, combo->modelColumn()));
-    QTest::keyClick(view, Qt::Key_Return);
-}
 
 // Types a text one character at a time, as an input method commits it (a
 // character beyond the BMP as one surrogate pair).

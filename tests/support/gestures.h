@@ -1,0 +1,53 @@
+#pragma once
+// Operator gestures for tests that drive a window by its widgets' object
+// names. Each first makes current the stacked pages that hold the widget,
+// as the page buttons would.
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
+
+// The child of `window` named `name`; a missing one ends the test program.
+template <typename T> T *widget(QWidget &window, const QString &name)
+{
+    T *found = window.findChild<T *>(name);
+    if (!found)
+        qFatal("no widget %s", qPrintable(name));
+    return found;
+}
+
+// Makes the stacked pages that hold `w` current.
+inline void reveal(QWidget *w)
+{
+    for (QWidget *child = w; child && child->parentWidget(); child = child->parentWidget()) {
+        if (auto *stack = qobject_cast<QStackedWidget *>(child->parentWidget()))
+            stack->setCurrentWidget(child);
+    }
+}
+
+inline void click(QWidget &window, const QString &name)
+{
+    auto *button = widget<QAbstractButton>(window, name);
+    reveal(button);
+    // A radio button takes clicks on its circle and text only (Qt 6 checks
+    // this), which a wide one does not have in its middle.
+    const QPoint at = qobject_cast<QRadioButton *>(button) ? QPoint(8, button->height() / 2)
+                                                           : button->rect().center();
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Chooses an item as the operator does: opens the list, moves to the item
+// and presses Return, so the combo emits activated also for the item it
+// already shows.
+inline void choose(QWidget &window, const QString &name, int index)
+{
+    auto *combo = widget<QComboBox>(window, name);
+    reveal(combo);
+    combo->showPopup();
+    QAbstractItemView *view = combo->view();
+    view->setCurrentIndex(combo->model()->index(index, combo->modelColumn()));
+    QTest::keyClick(view, Qt::Key_Return);
+}
