@@ -145,17 +145,6 @@ QJsonValue waitForValue(quint16 port, const QString &path, const QJsonValue &exp
     return value;
 }
 
-QJsonValue valueAt(const QJsonObject &root, const QString &path)
-{
-    QJsonValue v = root;
-    for (const QString &step : path.split(QLatin1Char('/'))) {
-        bool isIndex = false;
-        const int index = step.toInt(&isIndex);
-        v = isIndex ? v.toArray().at(index) : v.toObject().value(step);
-    }
-    return v;
-}
-
 void dropFrameLines()
 {
     g_previousHandler = qInstallMessageHandler(filterFrameLines);

@@ -6,6 +6,7 @@
 #include "link/endpoints.h"
 
 #include "support/gestures.h"
+#include "support/jsonpath.h"
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -65,8 +66,6 @@ QJsonObject deviceState(quint16 port, const QString &address = QStringLiteral("1
 // returns the last value read.
 QJsonValue waitForValue(quint16 port, const QString &path, const QJsonValue &expected,
                         const QString &address = QStringLiteral("127.0.0.1"));
-// The value at a path such as "windows/4/source".
-QJsonValue valueAt(const QJsonObject &root, const QString &path);
 
 // Quiets the per-frame debug lines so that test output stays readable.
 void dropFrameLines();

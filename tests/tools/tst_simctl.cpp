@@ -3,6 +3,7 @@
 
 #include "link/frame.h"
 #include "protocol/tables.h"
+#include "support/jsonpath.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -26,18 +27,6 @@ struct Result {
     QByteArray out;
     QByteArray err;
 };
-
-// The value at a path such as "windows/4/source".
-QJsonValue valueAt(const QJsonObject &root, const QString &path)
-{
-    QJsonValue v = root;
-    for (const QString &step : path.split(QLatin1Char('/'))) {
-        bool isIndex = false;
-        const int index = step.toInt(&isIndex);
-        v = isIndex ? v.toArray().at(index) : v.toObject().value(step);
-    }
-    return v;
-}
 
 QJsonValue parseValue(const QString &json)
 {
