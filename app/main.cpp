@@ -29,7 +29,8 @@ int main(int argc, char *argv[])
     LinkEndpoints endpoints;
     QString error;
     QCommandLineParser parser;
-    switch (readPanelOptions(parser, arguments, endpoints, error)) {
+    int heartbeatMs = -1;
+    switch (readPanelOptions(parser, arguments, endpoints, error, &heartbeatMs)) {
     case PanelCommand::Refused:
         printError(error);
         return 2;
@@ -52,5 +53,9 @@ int main(int argc, char *argv[])
     if (!portProblem.isEmpty())
         printError(portProblem);
     panel->show();
+    // The device chosen last time is read at once, or the LAN searched; a
+    // run with its own endpoints (a simulator, a test) never reaches the
+    // device remembered from a studio run.
+    contactDeviceAtStart(*panel, heartbeatMs, !endpointOptionGiven(parser));
     return QApplication::exec();
 }

@@ -19,6 +19,17 @@ namespace
 const char *const BroadcastOption = "broadcast-address";
 const char *const DevicePortOption = "device-port";
 const char *const LocalPortOption = "local-port";
+const char *const HeartbeatOption = "heartbeat-ms";
+// Longest heartbeat interval taken: a day.
+constexpr uint MaxHeartbeatMs = 86400000;
+
+// Decimal digits only: toUInt alone would also take a sign or blanks.
+bool decimalDigitsOnly(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+}
 
 bool portFromOption(const QCommandLineParser &parser, const char *name, bool zeroAllowed,
                     quint16 &port, QString &error)
@@ -29,11 +40,7 @@ bool portFromOption(const QCommandLineParser &parser, const char *name, bool zer
     const QString text = parser.value(option);
     bool ok = false;
     const uint value = text.toUInt(&ok);
-    // Decimal digits only: toUInt alone would also take a sign or blanks.
-    const bool digitsOnly = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-    if (!ok || !digitsOnly || value > 65535 || (value == 0 && !zeroAllowed)) {
+    if (!ok || !decimalDigitsOnly(text) || value > 65535 || (value == 0 && !zeroAllowed)) {
         error = QStringLiteral("--%1: '%2' is not a port (allowed: %3-65535)")
                     .arg(option, text, zeroAllowed ? QStringLiteral("0") : QStringLiteral("1"));
         return false;
@@ -62,6 +69,20 @@ void addPanelOptions(QCommandLineParser &parser)
                       QStringLiteral("Local UDP port for commands and status replies "
                                      "(default 7000; 0 lets the system choose)."),
                       QStringLiteral("N")});
+    parser.addOption({QLatin1String(HeartbeatOption),
+                      QStringLiteral("Read the chosen device every N milliseconds to show "
+                                     "whether it answers (default 2000 on the LAN, 5000 on a "
+                                     "serial line; 0 turns it off)."),
+                      QStringLiteral("N")});
+}
+
+bool endpointOptionGiven(const QCommandLineParser &parser)
+{
+    for (const char *name : {BroadcastOption, DevicePortOption, LocalPortOption}) {
+        if (parser.isSet(QLatin1String(name)))
+            return true;
+    }
+    return false;
 }
 
 bool endpointsFromOptions(const QCommandLineParser &parser, LinkEndpoints &endpoints,
@@ -84,13 +105,13 @@ bool endpointsFromOptions(const QCommandLineParser &parser, LinkEndpoints &endpo
 }
 
 PanelCommand readPanelOptions(QCommandLineParser &parser, const QStringList &arguments,
-                              LinkEndpoints &endpoints, QString &error)
+                              LinkEndpoints &endpoints, QString &error, int *heartbeatMs)
 {
     addPanelOptions(parser);
     if (!parser.parse(arguments)) {
         error = parser.errorText() + QStringLiteral(" (allowed: --broadcast-address ADDR, "
-                                                    "--device-port N, --local-port N, --help, "
-                                                    "--version)");
+                                                    "--device-port N, --local-port N, "
+                                                    "--heartbeat-ms N, --help, --version)");
         return PanelCommand::Refused;
     }
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
@@ -101,8 +122,25 @@ PanelCommand readPanelOptions(QCommandLineParser &parser, const QStringList &arg
                     .arg(parser.positionalArguments().constFirst());
         return PanelCommand::Refused;
     }
-    return endpointsFromOptions(parser, endpoints, error) ? PanelCommand::Run
-                                                          : PanelCommand::Refused;
+    if (!endpointsFromOptions(parser, endpoints, error))
+        return PanelCommand::Refused;
+    const QString heartbeat = QLatin1String(HeartbeatOption);
+    int interval = -1;
+    if (parser.isSet(heartbeat)) {
+        const QString text = parser.value(heartbeat);
+        bool ok = false;
+        const uint value = text.toUInt(&ok);
+        if (!ok || !decimalDigitsOnly(text) || value > MaxHeartbeatMs) {
+            error = QStringLiteral("--%1: '%2' is not a number of milliseconds (allowed: 0-%3)")
+                        .arg(heartbeat, text)
+                        .arg(MaxHeartbeatMs);
+            return PanelCommand::Refused;
+        }
+        interval = int(value);
+    }
+    if (heartbeatMs)
+        *heartbeatMs = interval;
+    return PanelCommand::Run;
 }
 
 void substituteMissingPanelFont()
@@ -150,4 +188,12 @@ std::unique_ptr<LVX_Widget> startControlPanel(const LinkEndpoints &endpoints)
 
     panel->selectLanguageItem(language);
     return panel;
+}
+
+void contactDeviceAtStart(LVX_Widget &panel, int heartbeatMs, bool useRemembered)
+{
+    panel.setHeartbeatInterval(heartbeatMs);
+    if (useRemembered && panel.contactRememberedDevice())
+        return;
+    panel.scanAtStart();
 }

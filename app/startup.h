@@ -22,8 +22,15 @@ enum class PanelCommand {
 // Reads the command line (program name first) into `parser` and the link
 // endpoints. Needs no application object, so that a bad command line is
 // answered before the window system is opened.
+// `heartbeatMs`, when given, receives --heartbeat-ms (-1 when not set: the
+// medium's default).
 PanelCommand readPanelOptions(QCommandLineParser &parser, const QStringList &arguments,
-                              LinkEndpoints &endpoints, QString &error);
+                              LinkEndpoints &endpoints, QString &error,
+                              int *heartbeatMs = nullptr);
+
+// Whether the command line names any link endpoint; then the device
+// remembered from an earlier run is not contacted.
+bool endpointOptionGiven(const QCommandLineParser &parser);
 
 // Reads the link endpoints from a parser that has parsed the command line.
 // Returns false with a one-line message in `error` for an unusable value.
@@ -44,3 +51,9 @@ void substituteMissingPanelFont();
 // they are built and again only when they are restyled, so a font set later
 // would reach some of them only when their state changes.
 std::unique_ptr<LVX_Widget> startControlPanel(const LinkEndpoints &endpoints);
+
+// The panel's first contact with a device, once it is shown: the heartbeat
+// at `heartbeatMs` (negative: the medium's default), then a read-all to the
+// device remembered from an earlier run when `useRemembered` and one is
+// stored, otherwise one search with the panel's endpoints.
+void contactDeviceAtStart(LVX_Widget &panel, int heartbeatMs, bool useRemembered);

@@ -54,12 +54,26 @@ void FourScren::setSerialPort(QSerialPort *port)
         connect(port, &QSerialPort::readyRead, this, &FourScren::ReceiveSerialData);
 }
 
-void FourScren::sendBroadcast(uchar cInterface)
+namespace
+{
+QByteArray discoveryFrame(uchar cInterface)
 {
     uchar buf[lv::OutFrameCapacity] = {};
     const quint16 length = packDiscoveryFrame(buf, cInterface);
     const QByteArray frame(reinterpret_cast<const char *>(buf), length);
     qDebug().noquote() << "SendBroadcastBuf" << lv::hexLine(frame);
+    return frame;
+}
+} // namespace
+
+void FourScren::sendDiscoveryTo(const QHostAddress &address)
+{
+    writeFrame(m_discoverySocket, m_serialPort, address, 1, discoveryFrame(1));
+}
+
+void FourScren::sendBroadcast(uchar cInterface)
+{
+    const QByteArray frame = discoveryFrame(cInterface);
 
     m_deviceCount = 0;
     m_devices.fill(DeviceEntry{});
@@ -67,12 +81,28 @@ void FourScren::sendBroadcast(uchar cInterface)
     // unfinished false header among them must not hold back the answers.
     m_rxReaders.clear();
 
+    writeFrame(m_discoverySocket, m_serialPort, m_endpoints.broadcastAddress, cInterface, frame);
+}
+
+bool FourScren::writeFrame(QUdpSocket *socket, QSerialPort *serialPort, const QHostAddress &to,
+                           uchar cInterface, const QByteArray &frame)
+{
+    QString reason;
     if (cInterface != 0) {
-        m_discoverySocket->writeDatagram(frame, m_endpoints.broadcastAddress,
-                                         m_endpoints.devicePort);
-    } else if (m_serialPort && m_serialPort->isOpen()) {
-        m_serialPort->write(frame);
+        if (to.isNull())
+            reason = QStringLiteral("LAN: no device address to send to");
+        else if (socket->writeDatagram(frame, to, m_endpoints.devicePort) != frame.size())
+            reason = QStringLiteral("LAN %1: %2").arg(to.toString(), socket->errorString());
+    } else if (!serialPort || !serialPort->isOpen()) {
+        reason = QStringLiteral("serial line: the port is not open");
+    } else if (serialPort->write(frame) != frame.size()) {
+        reason = QStringLiteral("serial %1: %2")
+                     .arg(serialPort->portName(), serialPort->errorString());
     }
+    if (reason.isEmpty())
+        return true;
+    emit sendFailed(reason);
+    return false;
 }
 
 void FourScren::collectFrames(const char *data, int count, const QHostAddress &sender,

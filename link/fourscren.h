@@ -43,6 +43,9 @@ public:
     // Sends the discovery request, empties the device table and forgets the
     // unfinished bytes of earlier answers.
     void sendBroadcast(uchar cInterface);
+    // Sends the discovery request to one address (a device on another
+    // subnet) and keeps the devices already listed.
+    void sendDiscoveryTo(const QHostAddress &address);
 
     // Frame reader of the discovery path, one per sender (a null address for
     // the serial line); checked frames go to storeDevice.
@@ -64,12 +67,20 @@ public:
 signals:
     void sigend_datapack();
     void sendSerialData(QByteArray data);
+    // A frame could not be written (socket error, port closed); `reason`
+    // names the link and the cause.
+    void sendFailed(QString reason);
 
 private slots:
     void ReceiveDatagram();
     void ReceiveSerialData();
 
 protected:
+    // Writes one frame to the UDP socket or the serial port; a failure is
+    // reported through sendFailed and returned as false.
+    bool writeFrame(QUdpSocket *socket, QSerialPort *serialPort, const QHostAddress &to,
+                    uchar cInterface, const QByteArray &frame);
+
     LinkEndpoints m_endpoints;
 
 private:

@@ -5,15 +5,23 @@
 #include "panel/lvx_widget.h"
 
 #include "link/fourscren.h"
+#include "link/frame.h"
+#include "link/ipv4.h"
 #include "panel/appcontext.h"
+#include "protocol/linkmonitor.h"
 #include "protocol/lvx4420workdata.h"
 #include "settings/setwidget.h"
 #include "ui_lvx_widget.h"
 
 #include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
 #include <QHostAddress>
+#include <QInputDialog>
+#include <QPointer>
+#include <QSerialPort>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QTranslator>
 
 namespace
@@ -28,11 +36,142 @@ constexpr int Address2Role = Qt::UserRole + 2;
 
 const QLatin1String DeviceSeparator("------");
 
+// Keys of the device chosen last, read at the next start.
+const QLatin1String AddressKey("Device/Address");
+const QLatin1String PortKey("Device/Port");
+const QLatin1String SerialKey("Device/Serial");
+const QLatin1String BaudKey("Device/Baud");
+
+// How long the start-up search collects answers before it chooses.
+constexpr int StartScanWaitMs = 1500;
+
 } // namespace
 
 void LVX_Widget::on_btn_scan_clicked()
 {
+    // One search reads the chosen device once, however many devices answer.
+    readSentForScan = false;
+    chooseOnlyDevice = false;
+    probingRemembered = false;
     scanLink->sendBroadcast(cInterface);
+}
+
+void LVX_Widget::scanAtStart()
+{
+    readSentForScan = false;
+    chooseOnlyDevice = true;
+    scanLink->sendBroadcast(cInterface);
+    QTimer::singleShot(StartScanWaitMs, this, [this] {
+        if (!chooseOnlyDevice)
+            return; // the operator searched or chose meanwhile
+        chooseOnlyDevice = false;
+        QComboBox *const list = ui->comboBox_devName;
+        if (list->count() != 1)
+            return; // none, or several: the operator chooses
+        {
+            const QSignalBlocker quiet(list);
+            list->setCurrentIndex(0);
+        }
+        selectDevice(0);
+    });
+}
+
+void LVX_Widget::on_btn_add_device_clicked()
+{
+    // The search does not cross subnets: a device elsewhere is asked directly.
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("addDeviceDialog"));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(tr("Add a device"));
+    const QString ask = tr("IPv4 address of the device:");
+    dialog.setLabelText(ask);
+    while (dialog.exec() == QDialog::Accepted) {
+        const QString text = dialog.textValue().trimmed();
+        const QHostAddress address = lv::ipv4Address(text);
+        if (!address.isNull()) {
+            scanLink->sendDiscoveryTo(address);
+            return;
+        }
+        dialog.setLabelText(tr("'%1' is not an IPv4 address (allowed: %2).").arg(text, lv::ipv4Form()) +
+                            QLatin1Char('\n') + ask);
+    }
+}
+
+bool LVX_Widget::contactRememberedDevice()
+{
+    QSettings settings;
+    const QString address = settings.value(AddressKey).toString();
+    const QString serial = settings.value(SerialKey).toString();
+    int waitMs = 0;
+    if (!address.isEmpty()) {
+        const QHostAddress host = lv::ipv4Address(address);
+        const uint port = settings.value(PortKey, 7000).toUInt();
+        if (host.isNull() || port == 0 || port > 65535)
+            return false;
+        workData->setDevicePort(quint16(port));
+        workData->setTarget(host.toString(), lv::DeviceAddress1, lv::DeviceAddress2);
+        waitMs = LinkMonitor::LanAnswerMs;
+    } else if (!serial.isEmpty()) {
+        // Opening the port makes the serial line the interface in use.
+        if (!settingsPanel->openSerialPath(serial, settings.value(BaudKey, 9600).toInt()))
+            return false;
+        workData->setTarget(QHostAddress(quint32(0)).toString(), lv::DeviceAddress1,
+                            lv::DeviceAddress2);
+        waitMs = LinkMonitor::SerialAnswerMs;
+    } else {
+        return false;
+    }
+    probingRemembered = true;
+    workData->sendReadAll(cInterface);
+    // Silent: search as if nothing were remembered.
+    QTimer::singleShot(waitMs, this, [this] {
+        if (!probingRemembered)
+            return;
+        probingRemembered = false;
+        scanAtStart();
+    });
+    return true;
+}
+
+void LVX_Widget::listAnsweringDevice(const QString &name)
+{
+    probingRemembered = false;
+    QComboBox *const list = ui->comboBox_devName;
+    const bool serial = cInterface == 0;
+    const QString address = workData->targetAddress();
+    const quint32 ip = serial ? 0 : QHostAddress(address).toIPv4Address();
+    {
+        const QSignalBlocker quiet(list);
+        list->addItem(name + DeviceSeparator + (serial ? tr("serial %1").arg(serialPath()) : address));
+        const int item = list->count() - 1;
+        list->setItemData(item, ip, IpRole);
+        list->setItemData(item, int(lv::DeviceAddress1), Address1Role);
+        list->setItemData(item, int(lv::DeviceAddress2), Address2Role);
+        list->setCurrentIndex(item);
+    }
+    showWorkArea(true);
+    watchChosenDevice();
+}
+
+QString LVX_Widget::serialPath() const
+{
+    return settingsPanel->serialPath();
+}
+
+void LVX_Widget::rememberChosenDevice()
+{
+    QSettings settings;
+    if (cInterface == 0) {
+        settings.remove(AddressKey);
+        settings.remove(PortKey);
+        settings.setValue(SerialKey, serialPath());
+        settings.setValue(BaudKey, int(settingsPanel->serialPort()->baudRate()));
+    } else {
+        settings.remove(SerialKey);
+        settings.remove(BaudKey);
+        settings.setValue(AddressKey, workData->targetAddress());
+        settings.setValue(PortKey, int(workData->endpoints().devicePort));
+    }
 }
 
 void LVX_Widget::onDeviceTableChanged()
@@ -54,8 +193,12 @@ void LVX_Widget::onDeviceTableChanged()
             const DeviceEntry &entry = scanLink->device(row);
             // One character per name byte, NUL bytes included.
             const QByteArray name = entry.nameBytes();
+            // A device that answered over the serial line has no address:
+            // the list names the line instead.
+            const QString where = entry.ip == 0 ? tr("serial %1").arg(serialPath())
+                                                : QHostAddress(entry.ip).toString();
             list->addItem(QString::fromLatin1(name.constData(), name.size()) + DeviceSeparator +
-                          QHostAddress(entry.ip).toString());
+                          where);
             const int item = list->count() - 1;
             list->setItemData(item, entry.ip, IpRole);
             list->setItemData(item, int(entry.address1), Address1Role);
@@ -66,12 +209,19 @@ void LVX_Widget::onDeviceTableChanged()
         }
         // A late answer from another device leaves the operator's device
         // selected; only when it is gone (or none was) does the first take over.
-        list->setCurrentIndex(keep >= 0 ? keep : (list->count() > 0 ? 0 : -1));
+        // The start-up search lists first and chooses when it has waited.
+        if (chooseOnlyDevice)
+            list->setCurrentIndex(keep);
+        else
+            list->setCurrentIndex(keep >= 0 ? keep : (list->count() > 0 ? 0 : -1));
     }
     if (list->currentIndex() < 0)
         return;
+    // A search reads the chosen device once: further answers (the same
+    // device again, other devices) send nothing.
+    if (keep >= 0 && readSentForScan)
+        return;
     selectDevice(list->currentIndex());
-    showWorkArea(true);
 }
 
 void LVX_Widget::on_comboBox_devName_currentIndexChanged(int index)
@@ -84,16 +234,24 @@ void LVX_Widget::selectDevice(int index)
     QComboBox *const list = ui->comboBox_devName;
     if (index < 0 || index >= list->count())
         return;
-    const QHostAddress ip(list->itemData(index, IpRole).toUInt());
+    const quint32 ipValue = list->itemData(index, IpRole).toUInt();
+    const QHostAddress ip(ipValue);
     const QString address = ip.toString();
+    chooseOnlyDevice = false;
+    probingRemembered = false;
     workData->setTarget(address, uchar(list->itemData(index, Address1Role).toInt()),
                         uchar(list->itemData(index, Address2Role).toInt()));
     workData->sendReadAll(cInterface);
+    readSentForScan = true;
+    showWorkArea(true);
+    watchChosenDevice();
+    rememberChosenDevice();
 
     // The settings window starts from the device's address on a /24 network
-    // with the gateway at .1.
+    // with the gateway at .1; a device on the serial line has no address to
+    // offer, so the fields keep what they hold.
     const QStringList octets = address.split(QLatin1Char('.'));
-    if (octets.size() > 3) {
+    if (ipValue != 0 && octets.size() > 3) {
         settingsPanel->setAddressFields(address, QStringLiteral("255.255.255.0"),
                                         octets.mid(0, 3).join(QLatin1Char('.')) +
                                             QLatin1String(".1"));
@@ -116,6 +274,17 @@ void LVX_Widget::showLockState(bool locked)
 {
     nextLockState = locked ? 0 : 1;
     ui->groupBox_control->setEnabled(!locked);
+    // A locked device looks locked: the work area is dimmed behind the
+    // yellow lock button. Unlocked, it is drawn as it always was.
+    const bool dimmed = ui->groupBox_control->graphicsEffect() != nullptr;
+    if (locked && !dimmed) {
+        auto *dim = new QGraphicsOpacityEffect(ui->groupBox_control);
+        dim->setObjectName(QStringLiteral("lockedDim"));
+        dim->setOpacity(0.4);
+        ui->groupBox_control->setGraphicsEffect(dim);
+    } else if (!locked && dimmed) {
+        ui->groupBox_control->setGraphicsEffect(nullptr);
+    }
     if (locked) {
         ui->btn_lock->setStyleSheet(yellowButtonStyle);
         ui->btn_lock->setText(languageIndex == 1 ? QStringLiteral("锁定") : tr("LOCK"));
@@ -144,6 +313,8 @@ void LVX_Widget::on_comboBox_language_activated(int index)
     fillComboBoxes();
     showLockState(nextLockState == 0);
     showVersion();
+    setModeButtonTips();
+    showLinkState();
 }
 
 void LVX_Widget::selectLanguageItem(const QString &value)

@@ -40,6 +40,11 @@ void LVX_Widget::btnGrp_clicked(uint8_t idx)
             workData->sendWorkMode(cInterface, entersSwitcher ? 1 : 0);
         }
     }
+    showPage(idx);
+}
+
+void LVX_Widget::showPage(int idx)
+{
     resetPageButtons();
     if (QAbstractButton *button = pageButtons->button(idx))
         button->setStyleSheet(greenButtonStyle);
@@ -47,18 +52,47 @@ void LVX_Widget::btnGrp_clicked(uint8_t idx)
     ui->stackedWidget->setCurrentIndex(idx);
 }
 
+void LVX_Widget::followWorkingMode(bool switcherMode)
+{
+    // The SWITCHER page is the switcher mode: a device in that mode shows
+    // it, and one in multi-viewer mode leaves it for LAYOUT. Any other page
+    // the operator is on stays. Nothing is asked or sent.
+    int page = currentPage;
+    if (switcherMode)
+        page = SwitcherPage;
+    else if (currentPage == SwitcherPage || currentPage < 0)
+        page = 0;
+    if (page != currentPage)
+        showPage(page);
+}
+
+void LVX_Widget::setModeButtonTips()
+{
+    for (int code : preview::modeCodes()) {
+        if (QAbstractButton *button = modeButtons->button(code))
+            button->setToolTip(tr("Layout code %1").arg(code));
+    }
+}
+
 bool LVX_Widget::confirmWorkModeChange(const QString &question)
+{
+    return askOkCancel(QStringLiteral("workModeQuestion"), QStringLiteral("btn_work_mode"),
+                       question);
+}
+
+bool LVX_Widget::askOkCancel(const QString &boxName, const QString &buttonPrefix,
+                             const QString &question)
 {
     // The box belongs to the window, so it goes with it if the window is
     // destroyed while the question is open.
     const QPointer<QMessageBox> box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("workModeQuestion"));
+    box->setObjectName(boxName);
     box->setIcon(QMessageBox::Question);
     box->setText(question);
     QPushButton *yes = box->addButton(tr("Ok"), QMessageBox::AcceptRole);
-    yes->setObjectName(QStringLiteral("btn_work_mode_yes"));
+    yes->setObjectName(buttonPrefix + QLatin1String("_yes"));
     QPushButton *no = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    no->setObjectName(QStringLiteral("btn_work_mode_no"));
+    no->setObjectName(buttonPrefix + QLatin1String("_no"));
     box->setDefaultButton(no);
     box->setEscapeButton(no);
     box->exec();

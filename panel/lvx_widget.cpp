@@ -5,6 +5,7 @@
 #include "panel/lvx_widget.h"
 
 #include "panel/appcontext.h"
+#include "protocol/linkmonitor.h"
 #include "protocol/lvx4420workdata.h"
 #include "settings/setwidget.h"
 #include "ui_lvx_widget.h"
@@ -53,6 +54,7 @@ LVX_Widget::LVX_Widget(QWidget *parent, const LinkEndpoints &endpoints)
     umdOn.fill(true);
     ui->setupUi(this);
     createDeviceObjects(endpoints);
+    createLinkMonitor();
     applyStyles();
     fillComboBoxes();
     setUpUmdTextFields();
@@ -84,6 +86,7 @@ void LVX_Widget::createDeviceObjects(const LinkEndpoints &endpoints)
     settingsPanel->setAttribute(Qt::WA_ShowModal);
     connect(settingsPanel, &SetWidget::setLanConnect, this, &LVX_Widget::setInterface);
     connect(settingsPanel, &SetWidget::applyIP, this, &LVX_Widget::onApplyIP);
+    connect(settingsPanel, &SetWidget::serialPortClosed, this, &LVX_Widget::showSerialClosed);
 
     // One serial port for both: the link object reads it, the protocol object writes it.
     scanLink->setSerialPort(settingsPanel->serialPort());
@@ -194,7 +197,12 @@ void LVX_Widget::resizeEvent(QResizeEvent *event)
 
 void LVX_Widget::setInterface(uchar mode)
 {
+    const bool changed = mode != cInterface;
     cInterface = mode;
+    // Commands now take another link: the label names it, and the heartbeat
+    // reads the device over it.
+    if (changed && monitor->isWatching())
+        watchChosenDevice();
 }
 
 void LVX_Widget::onApplyIP(int network, QString ip, QString subnetMask, QString defaultGateway)

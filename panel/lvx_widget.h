@@ -11,12 +11,15 @@
 #include <cstdint>
 
 class FourScren;
+class LinkMonitor;
 class LVX4420_workdata;
 class ModeGroupBox;
 class QButtonGroup;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QResizeEvent;
+class QTimer;
 class SetWidget;
 class Ui_LVX_Widget;
 
@@ -73,6 +76,20 @@ public:
     void onSourceComboChanged(int index);
 
     uchar interfaceSelector() const { return cInterface; }
+
+    // Link state (linkstate.cpp): the heartbeat that keeps reading the chosen
+    // device, and the label that says whether it answers and where commands go.
+    // A negative interval takes the medium's default, 0 turns it off (the
+    // default for a window built without the program's start-up).
+    void setHeartbeatInterval(int milliseconds);
+    LinkMonitor *linkMonitor() const { return monitor; }
+
+    // Start-up contact (devicebar.cpp): reads the device chosen in an earlier
+    // run, if one was stored, and lists and chooses it when it answers;
+    // returns false when none is stored. scanAtStart searches once and
+    // chooses the device when exactly one answers.
+    bool contactRememberedDevice();
+    void scanAtStart();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -155,6 +172,7 @@ private slots:
     void on_comboBox_source_activated(int index);
     void on_comboBox_all_windows_activated(int index);
     void on_comboBox_language_activated(int index);
+    void on_btn_add_device_clicked();
 
 private:
     // Construction steps after the form is set up.
@@ -199,6 +217,10 @@ private:
     std::array<int, 14> tileSetFrames{};
     // Asks the operator before a page click changes the working mode; true = go on.
     bool confirmWorkModeChange(const QString &question);
+    // A modal Ok / Cancel question (object names `boxName`, `buttonPrefix`_yes
+    // and _no); true when the operator chose Ok.
+    bool askOkCancel(const QString &boxName, const QString &buttonPrefix,
+                     const QString &question);
     // Tests reach the status-reply flag through this class.
     friend class PanelTestAccess;
 
@@ -222,6 +244,7 @@ private:
     void loadColourSelectors(QComboBox *windowSelector, int index);
     void rememberSent(int row, int window, int value);
     void loadPreset(int preset, int pauseMs); // preset 0: the factory default
+    void savePreset(int preset);
     uint8_t nextLockState = 0;
     uchar cInterface = 1;
     const uchar *statusData = nullptr;
@@ -263,4 +286,49 @@ public:
 private:
     void showCommandPortProblem(quint16 port, const QString &reason);
     QString commandPortProblemText;
+
+    // Link state (linkstate.cpp).
+    void createLinkMonitor();
+    void showLinkState();
+    // A passing note in the link label (a preset loading, a save done);
+    // an empty text ends it.
+    void showLinkNote(const QString &text, int milliseconds);
+    void showSendFailure(const QString &reason);
+    void showSerialClosed(const QString &reason);
+    // Where commands go now: "LAN 10.0.0.5" or "serial /dev/ttyUSB0".
+    QString linkName() const;
+    void watchChosenDevice();
+    // The preview shows the last known layout when the device reports one
+    // the panel does not know; the link label's tooltip says so.
+    void noteUnknownLayout(int code);
+    LinkMonitor *monitor = nullptr;
+    QTimer *linkTextTimer = nullptr;
+    QTimer *linkNoteTimer = nullptr;
+    QString linkNote;
+    QString lastSendFailure;
+    QString unknownLayoutNote;
+
+    // Device bar additions (devicebar.cpp).
+    void rememberChosenDevice();
+    // Lists a device that answered a read-all directly (the remembered one)
+    // and chooses it without reading it again.
+    void listAnsweringDevice(const QString &name);
+    QString serialPath() const;
+    bool readSentForScan = false;
+    bool chooseOnlyDevice = false;
+    bool probingRemembered = false;
+
+    // Replies (statusapply.cpp): the last one applied and the number of
+    // commands sent by then; the same reply again with nothing sent since
+    // changes nothing on screen.
+    QByteArray lastAppliedFrame;
+    quint64 commandsAtLastApply = 0;
+    void followWorkingMode(bool switcherMode);
+    // Shows page `idx` and lights its button; asks and sends nothing.
+    void showPage(int idx);
+    void setModeButtonTips();
+    // Puts the colours of windowAttrCache back on a set's tiles once a
+    // reply or the operator has set them (preview.cpp).
+    void restoreTileColours(const QVector<ModeGroupBox *> &tiles);
+    bool tileColoursKnown = false;
 };

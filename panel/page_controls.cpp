@@ -3,6 +3,7 @@
 
 #include "panel/lvx_widget.h"
 
+#include "protocol/linkmonitor.h"
 #include "protocol/lvx4420workdata.h"
 #include "ui_lvx_widget.h"
 
@@ -17,6 +18,8 @@ constexpr int TimeCodeAttribute = 0x5E;
 // Time the device needs to load a preset before its state is read back.
 constexpr int LoadDefaultPauseMs = 3000;
 constexpr int LoadCustomPauseMs = 2000;
+// How long the link label says a save was done.
+constexpr int SavedNoteMs = 4000;
 
 } // namespace
 
@@ -61,21 +64,42 @@ void LVX_Widget::loadPreset(int preset, int pauseMs)
     else
         workData->sendLoadCustom(cInterface, preset);
     // The window keeps handling events (replies, clicks, another preset)
-    // while the device loads; it may be gone when the pause ends.
+    // while the device loads; it may be gone when the pause ends. The link
+    // label says the panel is busy, and the heartbeat waits.
+    showLinkNote(preset == 0 ? tr("loading the factory default…")
+                             : tr("loading Custom %1…").arg(preset),
+                 0);
+    monitor->setPaused(true);
     const QPointer<LVX_Widget> self(this);
     waitProcessingEvents(pauseMs);
-    if (self)
-        workData->sendReadAll(cInterface);
+    if (!self)
+        return;
+    monitor->setPaused(false);
+    showLinkNote(QString(), 0);
+    workData->sendReadAll(cInterface);
 }
 
 void LVX_Widget::on_btn_load_default_clicked()
 {
-    loadPreset(0, LoadDefaultPauseMs);
+    // One stray click would wipe the whole show: ask first.
+    const QPointer<LVX_Widget> self(this);
+    const bool confirmed = askOkCancel(
+        QStringLiteral("loadDefaultQuestion"), QStringLiteral("btn_load_default"),
+        tr("Load the factory default? Every setting of the device is replaced. \nAre you "
+           "sure? "));
+    if (self && confirmed)
+        loadPreset(0, LoadDefaultPauseMs);
+}
+
+void LVX_Widget::savePreset(int preset)
+{
+    workData->sendSaveCustom(cInterface, preset);
+    showLinkNote(tr("Saved to Custom %1").arg(preset), SavedNoteMs);
 }
 
 void LVX_Widget::on_btn_save_to_custom1_clicked()
 {
-    workData->sendSaveCustom(cInterface, 1);
+    savePreset(1);
 }
 
 void LVX_Widget::on_btn_load_custom1_clicked()
@@ -85,7 +109,7 @@ void LVX_Widget::on_btn_load_custom1_clicked()
 
 void LVX_Widget::on_btn_save_to_custom2_clicked()
 {
-    workData->sendSaveCustom(cInterface, 2);
+    savePreset(2);
 }
 
 void LVX_Widget::on_btn_load_custom2_clicked()

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QSignalBlocker>
 
 namespace
 {
@@ -69,4 +70,13 @@ void LVX_Widget::on_comboBox_select_win_currentIndexChanged(int index)
 void LVX_Widget::on_btn_one_to_one_clicked()
 {
     workData->sendOneToOne(cInterface);
+    // Output N now shows input N. The selectors show it at once, blocked so
+    // that the one-to-one command is the only frame sent.
+    findStatusWidgets();
+    for (int n = 1; n <= 16; ++n) {
+        if (QComboBox *combo = statusSwitcherSources[size_t(n - 1)]) {
+            const QSignalBlocker quiet(combo);
+            combo->setCurrentIndex(n - 1);
+        }
+    }
 }

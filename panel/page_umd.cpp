@@ -103,7 +103,14 @@ void LVX_Widget::umdTextEdited(int window)
 {
     if (!validWindow(window))
         return;
-    QString text = (ui->*umdTextFields[window - 1])->text();
+    QLineEdit *const field = ui->*umdTextFields[window - 1];
+    // Only the operator's edit is sent, once: a text a reply put there, a
+    // visit without typing, or a second finish (Enter, then a click
+    // elsewhere) sends nothing.
+    if (!field->isModified())
+        return;
+    field->setModified(false);
+    QString text = field->text();
     showWindowUmdText(window, text);
     // The field already holds no more than a window's text; cut again in case
     // a longer text got in some other way, never through a surrogate pair.

@@ -19,4 +19,5 @@ target_sources(lvpanel PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/windowcache.h
   ${CMAKE_CURRENT_LIST_DIR}/page_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statusapply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linkstate.cpp
 )

@@ -4,6 +4,7 @@
 #include "panel/lvx_widget.h"
 
 #include "panel/previewlayouts.h"
+#include "panel/windowcache.h"
 #include "ui_lvx_widget.h"
 #include "widgets/modegroupbox.h"
 #include "widgets/myhtimedate.h"
@@ -56,6 +57,7 @@ void LVX_Widget::buildPreview()
     for (int code : preview::modeCodes())
         modeButtons->addButton(findChild<QPushButton *>(preview::modeButtonName(code)), code);
     connect(modeButtons, &QButtonGroup::idClicked, this, &LVX_Widget::btnGrpWinAllMode_clicked);
+    setModeButtonTips();
 
     ui->g_sdi->hide();
     for (int set = 0; set < preview::TileSetCount; ++set) {
@@ -175,6 +177,22 @@ void LVX_Widget::arrangePreview(int family, int code)
     if (arrangement->singleTileTexts) {
         tiles[0]->setNumberText(QStringLiteral("%1").arg(code));
         tiles[0]->setUmdText(QStringLiteral("SDI %1").arg(code, 2, 10, QLatin1Char('0')));
+    }
+    restoreTileColours(tiles);
+}
+
+void LVX_Widget::restoreTileColours(const QVector<ModeGroupBox *> &tiles)
+{
+    // Showing a set for the first time, or restyling its frames, polishes
+    // the tiles again, and the polish resets the labels' colours: the
+    // device's colours are put back. A tile that kept them is not touched.
+    if (!tileColoursKnown)
+        return;
+    for (int k = 0; k < tiles.size(); ++k) {
+        tiles[k]->ensurePolished();
+        for (const windowcache::ColourRow &colour : windowcache::colourRows)
+            tiles[k]->applySetting(quint8(colour.code),
+                                   windowAttrCache[std::size_t(colour.row)][std::size_t(k)], QString());
     }
 }
 

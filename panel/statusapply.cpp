@@ -9,7 +9,9 @@
 #include "panel/lvx_widget.h"
 
 #include "panel/numberednames.h"
+#include "panel/previewlayouts.h"
 #include "panel/windowcache.h"
+#include "protocol/linkmonitor.h"
 #include "protocol/lvx4420workdata.h"
 #include "protocol/statuspayload.h"
 #include "protocol/tables.h"
@@ -55,6 +57,19 @@ void LVX_Widget::onStatusData(QByteArray frame)
     if (frame.size() < StatusPayload::MinFrameSize)
         return;
 
+    // The device chosen in an earlier run answered: list and choose it.
+    if (probingRemembered) {
+        if (const std::optional<StatusPayload> status = StatusPayload::fromFrame(frame))
+            listAnsweringDevice(status->deviceName);
+    }
+    // The heartbeat's reply from a device that did not change, with nothing
+    // sent since the same reply was applied: the link label is all it
+    // refreshes. After a command, even the same reply is applied again, so
+    // that a command the device lost or refused is corrected on screen.
+    if (!statusApplyRunning && frame == lastAppliedFrame &&
+        workData->commandsSent() == commandsAtLastApply)
+        return;
+
     pendingStatusFrame = std::move(frame);
     if (statusApplyRunning)
         return; // the running application takes it up when it ends
@@ -78,6 +93,9 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
     if (!decoded)
         return true;
     const StatusPayload &status = *decoded;
+    const quint64 sentBefore = workData->commandsSent();
+    const bool heartbeatReply = monitor->lastAnswerWasHeartbeat();
+    const bool layoutUnchanged = status.layoutModeCode == layoutModeCode;
 
     showDeviceName(status.deviceName);
     for (int n = 1; n <= Windows; ++n)
@@ -92,21 +110,36 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
     // again only when the layout or the preview's size changed since the last
     // reply arranged it. Codes 1 … 16 are always arranged, since they also set
     // the single tile's texts, which the UMD texts above have just replaced.
+    // A code the panel does not know keeps the last preview and family
+    // selector; the link label's tooltip says why.
+    const bool knownLayout = preview::arrangementFor(status.layoutModeCode) != nullptr;
+    noteUnknownLayout(knownLayout ? -1 : int(status.layoutModeCode));
     const int family = lv::layoutFamily(status.layoutModeCode);
     const QSize previewArea = ui->groupBox_mode->size();
-    if (status.layoutModeCode != layoutModeCode || previewArea != statusLayoutArea || family == 0) {
+    if (knownLayout &&
+        (!layoutUnchanged || previewArea != statusLayoutArea || family == 0)) {
         showLayoutMode(status.layoutModeCode);
         statusLayoutArea = previewArea;
     }
-    // A code of no family leaves the family selector as it is.
-    if (family >= 0)
+    if (knownLayout && family >= 0)
         ui->comboBox_select_win->setCurrentIndex(family);
     showOutputFormat(status.outputFormatCode);
 
+    // The pause lets a new layout settle; the heartbeat's reply with the
+    // layout unchanged needs none, so a device that changes often does not
+    // keep the window in pauses.
     const QPointer<LVX_Widget> alive(this);
-    waitProcessingEvents(statusPauseMs);
+    if (!(heartbeatReply && layoutUnchanged))
+        waitProcessingEvents(statusPauseMs);
     if (!alive)
         return false;
+    // The operator changed something during the pause: the rest of this
+    // reply is older than what was sent and would paint over it. The device
+    // is read again, and that reply shows the result.
+    if (workData->commandsSent() != sentBefore) {
+        workData->sendReadAll(cInterface);
+        return true;
+    }
 
     for (int n = 1; n <= Windows; ++n) {
         const WindowStatus &window = status.windows[size_t(n - 1)];
@@ -121,6 +154,7 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
             windowAttrCache[size_t(field.cacheRow)][at] = colour;
         }
     }
+    tileColoursKnown = true;
 
     // The audio and colour selectors show the values of the window their
     // window selector shows ("All Windows" shows window 1's).
@@ -144,10 +178,12 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
             combo->setCurrentIndex(int(status.switcherSource[at]) - 1);
     }
 
-    btnGrp_clicked(status.switcherMode ? 1 : 0);
+    followWorkingMode(status.switcherMode);
     ui->comboBox_audio_source_from->setCurrentIndex(status.audioSource);
     setAllFormatStatus(status.formatStatus);
     ui->comboBox_border_color->setCurrentIndex(status.border ? 1 : 0);
+    lastAppliedFrame = frame;
+    commandsAtLastApply = workData->commandsSent();
     return true;
 }
 

@@ -15,4 +15,15 @@ enum Row : int {
     TimeCodeTextColour = 6,
     TimeCodeBackgroundColour = 7,
 };
+
+// The rows that hold a preview colour, with the tile attribute (= command
+// code) each one feeds.
+struct ColourRow {
+    int code;
+    Row row;
+};
+inline constexpr ColourRow colourRows[] = {
+    {0x3B, UmdTextColour},      {0x3C, UmdBackgroundColour},     {0x3D, FormatTextColour},
+    {0x3E, FormatBackgroundColour}, {0x54, TimeCodeTextColour}, {0x55, TimeCodeBackgroundColour},
+};
 } // namespace windowcache

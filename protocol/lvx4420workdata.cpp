@@ -92,11 +92,7 @@ void LVX4420_workdata::ReceiveData()
 
 void LVX4420_workdata::sendData(uchar cInterface, QByteArray by)
 {
-    if (cInterface != 0) {
-        m_commandSocket->writeDatagram(by, m_targetHost, m_endpoints.devicePort);
-    } else if (m_serialPort && m_serialPort->isOpen()) {
-        m_serialPort->write(by);
-    }
+    writeFrame(m_commandSocket, m_serialPort, m_targetHost, cInterface, by);
 }
 
 void LVX4420_workdata::emitFrame(uchar cInterface, const char *debugText, const uchar *buf,
@@ -110,6 +106,10 @@ void LVX4420_workdata::emitFrame(uchar cInterface, const char *debugText, const 
         m_frameSink(cInterface, frame);
     else
         sendData(cInterface, frame);
+    const int code = buf[CodeOffset];
+    if (code != CmdReadAll)
+        ++m_commandsSent;
+    emit frameSent(code);
 }
 
 void LVX4420_workdata::sendValue(uchar cInterface, quint8 code, const char *debugText, int value)

@@ -77,8 +77,14 @@ public:
     void sendTimeCodeEnable(uchar cInterface, int state);                                   // 0x5E
     void sendWorkMode(uchar cInterface, int mode);                                          // 0x62
 
+    // Frames other than read-all requests handed to the transport so far:
+    // a reply that follows a change may differ from the one before it.
+    quint64 commandsSent() const { return m_commandsSent; }
+
 signals:
     void on_signals_Data(QByteArray data);
+    // One frame was handed to the transport; `code` is its command code.
+    void frameSent(int code);
 
 private slots:
     void ReceiveData();
@@ -99,6 +105,7 @@ private:
     quint8 m_address2 = 0;
     SenderReaders m_rxReaders;
     FrameSink m_frameSink;
+    quint64 m_commandsSent = 0;
 };
 
 // The four octets of a dotted IPv4 text, each part read as a decimal number

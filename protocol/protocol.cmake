@@ -7,4 +7,6 @@ target_sources(lvlink PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/statuspayload.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lvx4420workdata.h
   ${CMAKE_CURRENT_LIST_DIR}/lvx4420workdata.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linkmonitor.h
+  ${CMAKE_CURRENT_LIST_DIR}/linkmonitor.cpp
 )

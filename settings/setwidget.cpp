@@ -105,9 +105,32 @@ void SetWidget::on_btn_connect_clicked()
     // failed open can simply be tried again with the next click. Any click
     // is a new attempt: what the last one said goes.
     setConnectNotice(nullptr);
-    if (connectionMode != 0)
-        openSerialPort(!m_serialPort->isOpen());
-    emit setLanConnect(connectionMode == 0 ? 1 : 0);
+    if (connectionMode == 0) {
+        emit setLanConnect(1);
+        return;
+    }
+    // Commands move to the serial line only once its port is open; a failed
+    // open keeps the link in use, and closing the port returns to the LAN,
+    // so that no command is ever written to a closed port.
+    if (m_serialPort->isOpen()) {
+        openSerialPort(false);
+        emit setLanConnect(1);
+    } else if (openSerialPort(true)) {
+        emit setLanConnect(0);
+    }
+}
+
+bool SetWidget::openSerialPath(const QString &path, int baud)
+{
+    connectionMode = 1;
+    ui->comboBox_connection_mode->setCurrentIndex(1);
+    setSerialControlsEnabled(true);
+    ui->comCOM->setCurrentText(path);
+    ui->comBaudRate->setCurrentText(QString::number(baud));
+    if (!openSerialPort(true))
+        return false;
+    emit setLanConnect(0);
+    return true;
 }
 
 void SetWidget::on_comboBox_connection_mode_activated(int index)
@@ -141,9 +164,8 @@ void SetWidget::on_btn_apply_clicked()
     emit applyIP(network, ip, mask, gateway);
 }
 
-void SetWidget::openSerialPort(bool open)
+bool SetWidget::openSerialPort(bool open)
 {
-    openRequested = open;
     // Each attempt replaces what the last one said.
     setConnectNotice(nullptr);
     if (open) {
@@ -153,8 +175,9 @@ void SetWidget::openSerialPort(bool open)
             m_serialPort->clear(QSerialPort::AllDirections);
             m_serialPort->close();
         }
-        portOpen = m_serialPort->open(QIODevice::ReadWrite);
-        if (portOpen) {
+        m_openPath.clear();
+        if (m_serialPort->open(QIODevice::ReadWrite)) {
+            m_openPath = path;
             qDebug() << "打开成功";
             ui->btn_connect->setText(tr("DISCONNECT"));
             ui->btn_connect->setToolTip(QString());
@@ -193,13 +216,14 @@ void SetWidget::openSerialPort(bool open)
             }
         }
     } else {
-        portOpen = false;
+        m_openPath.clear();
         ui->btn_connect->setText(tr("CONNECT"));
         ui->btn_connect->setToolTip(QString());
         qDebug() << "关闭串口";
         m_serialPort->clear(QSerialPort::AllDirections);
         m_serialPort->close();
     }
+    return m_serialPort->isOpen();
 }
 
 void SetWidget::onSerialError(QSerialPort::SerialPortError error)
@@ -211,8 +235,10 @@ void SetWidget::onSerialError(QSerialPort::SerialPortError error)
     if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) ||
         !m_serialPort->isOpen())
         return;
-    const QString reason = m_serialPort->errorString();
-    const QString path = ui->comCOM->currentText();
+    // The port's own text is often "Unknown error": name the cause instead.
+    const QString reason =
+        error == QSerialPort::ResourceError ? tr("device removed") : tr("hang-up");
+    const QString path = m_openPath;
     // Closed from the event loop rather than from inside the port's own
     // notification, which is still running.
     QMetaObject::invokeMethod(
@@ -225,6 +251,7 @@ void SetWidget::onSerialError(QSerialPort::SerialPortError error)
             setConnectNotice([path, reason] {
                 return tr("The serial port %1 was closed: %2").arg(path, reason);
             });
+            emit serialPortClosed(reason);
         },
         Qt::QueuedConnection);
 }

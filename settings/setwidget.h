@@ -39,12 +39,19 @@ public:
     void showNetworkMode(int index);
     // Sets the form's texts again in the current language.
     void retranslate();
+    // The path of the serial port while it is open, as the operator gave it.
+    QString serialPath() const { return m_openPath; }
+    // Chooses the serial line, opens `path` at `baud` as a CONNECT click
+    // would, and reports the serial interface when it opened.
+    bool openSerialPath(const QString &path, int baud);
 
 signals:
     // 1 = LAN, 0 = serial port; emitted on every CONNECT click.
     void setLanConnect(uchar mode);
     // network: 0 Static, 1 DHCP; the addresses as dotted texts.
     void applyIP(int network, QString ip, QString subnetMask, QString defaultGateway);
+    // The open serial port closed by itself; `reason` names the cause.
+    void serialPortClosed(QString reason);
 
 private slots:
     void on_btn_connect_clicked();
@@ -53,7 +60,8 @@ private slots:
     void on_btn_apply_clicked();
 
 private:
-    void openSerialPort(bool open);
+    // Opens (true) or closes the port; returns whether it is open afterwards.
+    bool openSerialPort(bool open);
     void onSerialError(QSerialPort::SerialPortError error);
     void setSerialControlsEnabled(bool enabled);
     void setAddressFieldsEnabled(bool enabled);
@@ -65,8 +73,7 @@ private:
 
     Ui::SetWidget *ui;
     QSerialPort *m_serialPort = nullptr;
-    bool openRequested = false;
-    bool portOpen = false;
+    QString m_openPath;
     int connectionMode = 0;
     std::function<QString()> connectNotice;
     std::function<QString()> applyNotice;

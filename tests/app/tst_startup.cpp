@@ -220,7 +220,7 @@ private slots:
         QTest::newRow("unknown option")
             << QStringList{"--bogus"}
             << "lv4420-panel: Unknown option 'bogus'. (allowed: --broadcast-address ADDR, "
-               "--device-port N, --local-port N, --help, --version)";
+               "--device-port N, --local-port N, --heartbeat-ms N, --help, --version)";
         QTest::newRow("extra argument")
             << QStringList{"--local-port", "0", "extra"}
             << "lv4420-panel: unexpected argument 'extra' (allowed: options only, see --help)";

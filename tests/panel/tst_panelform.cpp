@@ -60,8 +60,10 @@ QVector<FormRow> formTable()
     add("comboBox_devName", "QComboBox", "gridLayout_7", 0, 0);
     add("horizontalLayout_2", "QHBoxLayout", "gridLayout_7", 0, 1);
     add("btn_scan", "QPushButton", "horizontalLayout_2", 0, -1, "SCANNING", "搜索");
-    add("btn_settings", "QPushButton", "horizontalLayout_2", 1, -1, "SETTINGS", "设置");
-    add("btn_lock", "QPushButton", "horizontalLayout_2", 2, -1, "UNLOCK", "未锁定");
+    add("btn_add_device", "QPushButton", "horizontalLayout_2", 1, -1, "ADD…", "添加…");
+    add("btn_settings", "QPushButton", "horizontalLayout_2", 2, -1, "SETTINGS", "设置");
+    add("btn_lock", "QPushButton", "horizontalLayout_2", 3, -1, "UNLOCK", "未锁定");
+    add("label_link_state", "QLabel", "horizontalLayout_2", 4, -1, "", "");
     add("horizontalLayout_4", "QHBoxLayout", "gridLayout_7", 0, 3);
     add("label_language", "QLabel", "horizontalLayout_4", 0, -1, "LANGUAGE", "语言");
     add("comboBox_language", "QComboBox", "horizontalLayout_4", 1, -1);
@@ -479,6 +481,7 @@ private slots:
             {"btn_scan", {150, 30}, {150, Max}},
             {"btn_settings", {150, 30}, {150, Max}},
             {"btn_lock", {150, 30}, {150, Max}},
+            {"btn_add_device", {80, 30}, {80, Max}},
             {"label_version", {0, 0}, {Max, 20}},
             {"groupBox_mode", {900, 0}, {Max, Max}},
             {"groupBox_18", {305, 0}, {Max, Max}},

@@ -211,6 +211,7 @@ void TestSetWidget::metaInterface()
         methods << QString::fromLatin1(meta.method(i).methodSignature());
     QCOMPARE(methods,
              QStringList({"setLanConnect(uchar)", "applyIP(int,QString,QString,QString)",
+                          "serialPortClosed(QString)",
                           "on_btn_connect_clicked()", "on_comboBox_connection_mode_activated(int)",
                           "on_comboBox_network_activated(int)", "on_btn_apply_clicked()"}));
     QCOMPARE(meta.method(meta.methodOffset()).methodType(), QMetaMethod::Signal);
@@ -384,11 +385,12 @@ void TestSetWidget::serialOpenAndClose()
     QTRY_VERIFY((echoed += pty.readAvailable()).size() >= frame.size());
     QCOMPARE(echoed, frame);
 
+    // DISCONNECT returns the commands to the LAN: none goes to a closed port.
     clickConnect();
     QVERIFY(!port->isOpen());
     QCOMPARE(button("btn_connect")->text(), QStringLiteral("CONNECT"));
     QCOMPARE(lan.count(), 2);
-    QCOMPARE(lan.at(1).at(0).value<uchar>(), uchar(0));
+    QCOMPARE(lan.at(1).at(0).value<uchar>(), uchar(1));
 
     // And once more: the port opens again.
     clickConnect();
@@ -425,8 +427,8 @@ void TestSetWidget::serialOpenFailure()
     const QString reason = button("btn_connect")->toolTip();
     QVERIFY(!reason.isEmpty());
     QCOMPARE(reason, port->errorString());
-    QCOMPARE(lan.count(), 1);
-    QCOMPARE(lan.at(0).at(0).value<uchar>(), uchar(0));
+    // The link in use stays: commands do not move to a port that is not open.
+    QCOMPARE(lan.count(), 0);
     // The reason stays in the window, naming the port, until the next attempt.
     QLabel *notice = label("label_connect_status");
     QVERIFY2(notice->text().contains(path), qPrintable(notice->text()));
@@ -491,10 +493,14 @@ void TestSetWidget::hangUpClosesPort_data()
 {
     QTest::addColumn<bool>("writeAfterHangUp");
     QTest::addColumn<int>("expectedError");
-    // Writing to a line whose far end is gone fails with EIO.
-    QTest::newRow("write fails") << true << int(QSerialPort::ResourceError);
+    QTest::addColumn<QString>("cause");
+    // Writing to a line whose far end is gone fails with EIO, as it does for
+    // an adapter pulled out.
+    QTest::newRow("write fails") << true << int(QSerialPort::ResourceError)
+                                 << QStringLiteral("device removed");
     // The hung-up line signals readable but yields nothing.
-    QTest::newRow("read fails") << false << int(QSerialPort::ReadError);
+    QTest::newRow("read fails") << false << int(QSerialPort::ReadError)
+                                << QStringLiteral("hang-up");
 }
 
 // The far end goes away while the port is open: the window closes the port
@@ -503,6 +509,7 @@ void TestSetWidget::hangUpClosesPort()
 {
     QFETCH(bool, writeAfterHangUp);
     QFETCH(int, expectedError);
+    QFETCH(QString, cause);
     PtyPair pty;
     QVERIFY(pty.isOpen());
     selectSerialPort(pty.slavePath());
@@ -514,22 +521,25 @@ void TestSetWidget::hangUpClosesPort()
     pty.closeMaster();
     if (writeAfterHangUp)
         QCOMPARE(port->write("x"), qint64(1));
+    QSignalSpy closed(w, &SetWidget::serialPortClosed);
     QTRY_VERIFY(!port->isOpen());
     QCOMPARE(button("btn_connect")->text(), QStringLiteral("CONNECT"));
     QVERIFY(!button("btn_connect")->toolTip().isEmpty());
-    QVERIFY(
-        label("label_connect_status")
-            ->text()
-            .startsWith(QStringLiteral("The serial port %1 was closed: ").arg(pty.slavePath())));
+    // The cause is named, not the port's "Unknown error".
+    QCOMPARE(label("label_connect_status")->text(),
+             QStringLiteral("The serial port %1 was closed: %2").arg(pty.slavePath(), cause));
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(closed.at(0).at(0).toString(), cause);
     QList<int> seen;
     for (const QList<QVariant> &e : errors)
         seen << int(e.at(0).value<QSerialPort::SerialPortError>());
     QVERIFY2(seen.contains(expectedError), qPrintable(QTest::toString(seen)));
 
-    // The next click tries to open again (and fails: the line is gone).
+    // The next click tries to open again (and fails: the line is gone, so
+    // the interface does not change).
     QSignalSpy lan(w, &SetWidget::setLanConnect);
     clickConnect();
-    QCOMPARE(lan.count(), 1);
+    QCOMPARE(lan.count(), 0);
     QCOMPARE(port->portName(), portNameOf(pty.slavePath()));
 }
 
