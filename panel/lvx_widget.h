@@ -331,4 +331,7 @@ private:
     // reply or the operator has set them (preview.cpp).
     void restoreTileColours(const QVector<ModeGroupBox *> &tiles);
     bool tileColoursKnown = false;
+    // The UMD texts the device holds as far as the panel knows (reported or
+    // sent): a finished edit is sent only when it differs.
+    std::array<QString, 16> umdTextsKnown{};
 };

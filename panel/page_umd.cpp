@@ -82,8 +82,11 @@ public:
 
 void LVX_Widget::setUpUmdTextFields()
 {
-    for (QLineEdit *Ui_LVX_Widget::*field : umdTextFields)
-        (ui->*field)->setValidator(new UmdTextValidator(ui->*field));
+    for (int n = 0; n < Windows; ++n) {
+        QLineEdit *const field = ui->*umdTextFields[n];
+        field->setValidator(new UmdTextValidator(field));
+        umdTextsKnown[size_t(n)] = field->text();
+    }
 }
 
 void LVX_Widget::showSwitchState(QWidget *button, bool on)
@@ -103,14 +106,14 @@ void LVX_Widget::umdTextEdited(int window)
 {
     if (!validWindow(window))
         return;
-    QLineEdit *const field = ui->*umdTextFields[window - 1];
-    // Only the operator's edit is sent, once: a text a reply put there, a
-    // visit without typing, or a second finish (Enter, then a click
-    // elsewhere) sends nothing.
-    if (!field->isModified())
+    QString text = (ui->*umdTextFields[window - 1])->text();
+    // Only the operator's change is sent, once: the text a reply put there, a
+    // visit without typing, or a second finish of the same edit (Enter, then
+    // a click elsewhere) sends nothing.
+    QString &known = umdTextsKnown[size_t(window - 1)];
+    if (text == known)
         return;
-    field->setModified(false);
-    QString text = field->text();
+    known = text;
     showWindowUmdText(window, text);
     // The field already holds no more than a window's text; cut again in case
     // a longer text got in some other way, never through a surrogate pair.

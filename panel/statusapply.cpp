@@ -102,8 +102,10 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
         showWindowUmdText(n, status.windows[size_t(n - 1)].umdText);
     findStatusWidgets();
     for (int n = 1; n <= Windows; ++n) {
-        if (QLineEdit *edit = statusUmdFields[size_t(n - 1)])
+        if (QLineEdit *edit = statusUmdFields[size_t(n - 1)]) {
             edit->setText(status.windows[size_t(n - 1)].umdText);
+            umdTextsKnown[size_t(n - 1)] = edit->text();
+        }
     }
 
     // Arranging the preview restyles and resizes a whole tile set: it is done

@@ -144,8 +144,9 @@ private slots:
         QVERIFY(first.waitForFrames(2));
         second.answer("SECOND", discoveryPort);
         QTRY_COMPARE(devices(w)->count(), 2);
-        // The second answer re-reads the selected first device.
-        QTRY_COMPARE(first.framesWithCode(ReadAllCode).size(), 2);
+        // One search reads the chosen device once: the second answer sends nothing.
+        QVERIFY(!first.waitForFrames(3, 300));
+        QCOMPARE(first.framesWithCode(ReadAllCode).size(), 1);
 
         // The operator picks the second device.
         devices(w)->setCurrentIndex(1);
@@ -156,9 +157,9 @@ private slots:
         third.answer("THIRD", discoveryPort);
         QTRY_COMPARE(devices(w)->count(), 3);
         QCOMPARE(devices(w)->currentText(), QStringLiteral("SECOND------127.0.0.2"));
-        QTRY_COMPARE(second.codes(), (QList<int>{ReadAllCode, ReadAllCode}));
         QCOMPARE(w.findChild<LVX4420_workdata *>()->targetAddress(), QStringLiteral("127.0.0.2"));
         QVERIFY(!first.waitForFrames(1, 200));
+        QCOMPARE(second.codes(), QList<int>{ReadAllCode});
         QVERIFY(third.codes().isEmpty());
 
         // A new scan that only the third device answers: the second is gone.
@@ -183,8 +184,7 @@ private slots:
         QVERIFY(first.waitForFrames(2));
         second.answer("SECOND", discoveryPort);
         QTRY_COMPARE(devices(w)->count(), 2);
-        // The second answer re-reads the first device; that request is in.
-        QTRY_COMPARE(first.framesWithCode(ReadAllCode).size(), 2);
+        QCOMPARE(first.framesWithCode(ReadAllCode).size(), 1);
 
         // A scan without answers empties the device table; the list stays.
         first.clearFrames();
@@ -235,8 +235,8 @@ private slots:
         QTest::newRow("130 answers") << manyNames << many;
     }
 
-    // Any answer gives a sane list and nothing goes out but read-all
-    // requests to the selected device.
+    // Any answer gives a sane list, and one search reads the selected device
+    // once, however many answers come.
     void oddAnswers()
     {
         QFETCH(QList<QByteArray>, names);
@@ -253,10 +253,10 @@ private slots:
 
         QTRY_COMPARE(items(devices(w)), expected);
         QCOMPARE(devices(w)->currentIndex(), 0);
-        QTRY_COMPARE(device.frames().size(), 1 + expected.size());
-        QVERIFY(!device.waitForFrames(2 + expected.size(), 200));
+        QTRY_COMPARE(device.frames().size(), 2);
+        QVERIFY(!device.waitForFrames(3, 300));
         const QList<int> codes = device.codes();
-        QCOMPARE(codes.count(ReadAllCode), expected.size());
+        QCOMPARE(codes.count(ReadAllCode), 1);
         QCOMPARE(codes.first(), lv::DiscoveryCode);
     }
 

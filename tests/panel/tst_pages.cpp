@@ -306,16 +306,29 @@ private slots:
                               << Expected([](LVX4420_workdata &p) {
                                      p.sendUmdText(Network, 2, QStringLiteral("ABC"));
                                  });
+        // One edit is sent once: Enter, then Enter again or a click elsewhere.
         QTest::newRow("same text again") << Action([](QWidget &w) {
             enterText(w, "lineEdit_sdi7", "CAM 7");
             QTest::keyClick(widget<QLineEdit>(w, "lineEdit_sdi7"), Qt::Key_Return);
+            widget<QLineEdit>(w, "lineEdit_sdi8")->setFocus();
         }) << Expected([](LVX4420_workdata &p) {
             p.sendUmdText(Network, 7, QStringLiteral("CAM 7"));
-            p.sendUmdText(Network, 7, QStringLiteral("CAM 7"));
         });
-        QTest::newRow("empty text")
-            << Action([](QWidget &w) { enterText(w, "lineEdit_sdi1", ""); })
-            << Expected([](LVX4420_workdata &p) { p.sendUmdText(Network, 1, QString()); });
+        // A visit that changes nothing sends nothing.
+        QTest::newRow("visit without typing") << Action([](QWidget &w) {
+            auto *field = widget<QLineEdit>(w, "lineEdit_sdi11");
+            reveal(field);
+            field->setFocus();
+            widget<QLineEdit>(w, "lineEdit_sdi12")->setFocus();
+            QTest::keyClick(field, Qt::Key_Return);
+        }) << Expected([](LVX4420_workdata &) {});
+        QTest::newRow("empty text") << Action([](QWidget &w) {
+            enterText(w, "lineEdit_sdi1", "X");
+            enterText(w, "lineEdit_sdi1", "");
+        }) << Expected([](LVX4420_workdata &p) {
+            p.sendUmdText(Network, 1, QStringLiteral("X"));
+            p.sendUmdText(Network, 1, QString());
+        });
         QTest::newRow("focus leaves the field") << Action([](QWidget &w) {
             auto *field = widget<QLineEdit>(w, "lineEdit_sdi9");
             reveal(field);
@@ -334,11 +347,11 @@ private slots:
     // What reaches the device for a text: UTF-16LE, two bytes per code unit.
     void umdTextOnTheWire()
     {
-        enterText(*panel, "lineEdit_sdi2", "ABC");
+        enterText(*panel, "lineEdit_sdi3", "ABC");
         const QList<QByteArray> frames = sent();
         QCOMPARE(frames.size(), 1);
         QVERIFY(frames.first().chopped(3).endsWith(QByteArray("\x41\x00\x42\x00\x43\x00", 6)));
-        QCOMPARE(device->state().status().windows[1].umdText, QStringLiteral("ABC"));
+        QCOMPARE(device->state().status().windows[2].umdText, QStringLiteral("ABC"));
     }
 
     // The fields hold at most 8 UTF-16 code units, whatever is typed, pasted
@@ -377,14 +390,22 @@ private slots:
         auto *field = widget<QLineEdit>(*panel, "lineEdit_sdi6");
         reveal(field);
         field->setFocus();
+        // The device holds `start`: it is sent first, then the edit.
         field->setText(start);
+        QTest::keyClick(field, Qt::Key_Return);
+        sent();
         field->setCursorPosition(cursor);
         type(field, typed);
         if (!pasted.isEmpty())
             field->insert(pasted);
         QCOMPARE(field->text(), held);
         QTest::keyClick(field, Qt::Key_Return);
-        QCOMPARE(sent(), encoded([&](LVX4420_workdata &p) { p.sendUmdText(Network, 6, held); }));
+        // An edit that leaves the text as it was sends nothing.
+        if (held == start)
+            QCOMPARE(sent(), QList<QByteArray>{});
+        else
+            QCOMPARE(sent(),
+                     encoded([&](LVX4420_workdata &p) { p.sendUmdText(Network, 6, held); }));
     }
 
     // A text set from code (the status reply) is cut the same way.
@@ -815,7 +836,8 @@ private slots:
     }
 
     // While a reply is being applied, the selectors and text fields send
-    // nothing; the switch buttons send as always.
+    // nothing; the switch buttons send as always, and the device is read
+    // again once the pause is over.
     void heldBackWhileAReplyIsApplied()
     {
         panel->setStatusPause(800);
@@ -823,6 +845,11 @@ private slots:
         bool applyingThroughout = true;
         QTimer::singleShot(200, this, [&] {
             applyingThroughout = panel->isApplyingStatus();
+            // What the device holds by the time it is read again.
+            for (const QByteArray &frame : encoded([](LVX4420_workdata &p) {
+                     p.sendUmdText(Network, 1, QStringLiteral("REREAD"));
+                 }))
+                device->state().apply(frame);
             choose(*panel, "comboBox_umd_text_color", 2);
             choose(*panel, "comboBox_time_code_background_color", 3);
             choose(*panel, "comboBox_channel", 4);
@@ -848,7 +875,9 @@ private slots:
             codes << uchar(frame.at(lv::CodeOffset));
         QCOMPARE(codes, (QList<int>{lv::CmdUmdSwitch, lv::CmdAllUmd, lv::CmdAllAudioMeters,
                                     lv::CmdAudioAlarmEnable, lv::CmdTimeCodeEnable,
-                                    lv::CmdFormatStatusEnable}));
+                                    lv::CmdFormatStatusEnable, lv::CmdReadAll}));
+        // Its answer is applied (the next case starts from a quiet window).
+        QTRY_VERIFY(replyApplied(QStringLiteral("REREAD")));
     }
 
     // Loading a preset: the load command, a pause in which the window keeps
@@ -880,6 +909,8 @@ private slots:
             click(*panel, "btn_sdi1");
             clickedDuringPause = true;
         });
+        if (button == QLatin1String("btn_load_default"))
+            answerNextQuestion(QStringLiteral("btn_load_default_yes"));
         QElapsedTimer elapsed;
         elapsed.start();
         click(*panel, button);
@@ -893,6 +924,18 @@ private slots:
                  }));
         // The device's answer is applied (the next case starts from a quiet window).
         QTRY_VERIFY(replyApplied(device->state().status().windows[0].umdText));
+    }
+
+    // The factory default replaces the whole show: it is asked first, and
+    // Cancel sends nothing.
+    void loadDefaultAsksFirst()
+    {
+        QString box;
+        answerNextQuestion(QStringLiteral("btn_load_default_no"), &box);
+        click(*panel, "btn_load_default");
+        QCOMPARE(box, QStringLiteral("loadDefaultQuestion"));
+        QVERIFY(!device->waitForFrames(1, 200));
+        QCOMPARE(sent(), QList<QByteArray>{});
     }
 
     // A second preset click and a page button during the first one's pause:

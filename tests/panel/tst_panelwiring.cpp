@@ -164,8 +164,9 @@ private slots:
                  << "on_comboBox_windows_activated"
                  << "on_comboBox_source_activated"
                  << "on_comboBox_all_windows_activated"
-                 << "on_comboBox_language_activated";
-        QCOMPARE(expected.size(), 76);
+                 << "on_comboBox_language_activated"
+                 << "on_btn_add_device_clicked";
+        QCOMPARE(expected.size(), 77);
 
         const QMetaObject &meta = LVX_Widget::staticMetaObject;
         QStringList actual;
@@ -211,7 +212,7 @@ private slots:
             QVERIFY2(receiverCount(object, object->metaObject()->method(index)) == 1, slot);
             ++checked;
         }
-        QCOMPARE(checked, 65);
+        QCOMPARE(checked, 66);
     }
 
     // Page buttons in one group with ids 0 … 5; settings window signals reach the window.
@@ -233,7 +234,8 @@ private slots:
 
         auto *workData = w->findChild<LVX4420_workdata *>();
         QVERIFY(workData);
-        QCOMPARE(receiverCount(workData, "on_signals_Data"), 1);
+        // The reply handler and the link monitor, which counts answers.
+        QCOMPARE(receiverCount(workData, "on_signals_Data"), 2);
         // The discovery link is the other link object: its device table
         // changes and its serial bytes are both taken up.
         FourScren *scanLink = nullptr;

@@ -384,7 +384,7 @@ private slots:
 
     // Replies arriving while one is applied: applied one at a time, the newest
     // last and whole; the flag that holds back commands never drops in
-    // between; the operator can act during the pause.
+    // between.
     void overlappingReplies_data()
     {
         QTest::addColumn<int>("count");
@@ -406,14 +406,12 @@ private slots:
         connect(&sampler, &QTimer::timeout, this, [&] { samples << p.w->isApplyingStatus(); });
         sampler.start();
 
-        // 300 ms into the first reply's pause: the others at once, and the
-        // operator locks the device.
+        // 300 ms into the first reply's pause: the others at once.
         bool othersSent = false;
         const DuringPause inPause(p.w.get(), 300, [&] {
             QVERIFY(p.w->isApplyingStatus());
             for (int k = 1; k < count; ++k)
                 QVERIFY(p.send(replies[k]));
-            p.find<QPushButton>("btn_lock")->click();
             othersSent = true;
         });
         QVERIFY(p.send(replies[0]));
@@ -430,8 +428,58 @@ private slots:
         QVERIFY(!samples.last());
 
         checkShows(p, replies.last());
-        // The lock click went out at once; the replies sent nothing.
-        QCOMPARE(p.device.codes(), QList<int>{lv::CmdLock});
+        // The replies sent nothing.
+        QCOMPARE(p.device.codes(), QList<int>{});
+    }
+
+    // The operator changes something during a reply's pause: the command goes
+    // out at once, the rest of the older reply never paints the old value
+    // back, and the device is read once more to show what it now holds.
+    void operatorChangeDuringPause_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("newStyle");
+        QTest::newRow("LOCK") << "btn_lock" << int(lv::CmdLock) << lvstyle::yellowButton();
+        QTest::newRow("Format Status")
+            << "btn_all_osd_enable" << int(lv::CmdFormatStatusEnable) << lvstyle::greyButton();
+    }
+    void operatorChangeDuringPause()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, code);
+        QFETCH(QString, newStyle);
+        Panel p(1000);
+        StatusPayload old = p.device.state().status();
+        old.locked = false;
+        old.formatStatus = true;
+        old.windows[0].umdText = QStringLiteral("OLD");
+        const QString deviceText = p.device.state().status().windows[0].umdText;
+        QVERIFY(deviceText != old.windows[0].umdText);
+
+        auto *target = p.find<QPushButton>(button);
+        bool clicked = false;
+        QStringList stylesAfterClick;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, this, [&] {
+            if (clicked)
+                stylesAfterClick << target->styleSheet();
+        });
+        sampler.start(5);
+        const DuringPause inPause(p.w.get(), 300, [&] {
+            target->click();
+            clicked = true;
+        });
+        QVERIFY(p.send(old));
+        // The click, then one read-all; its reply is the device's state.
+        QTRY_COMPARE(p.device.codes(), (QList<int>{code, lv::CmdReadAll}));
+        QTRY_VERIFY_WITH_TIMEOUT(applied(p, deviceText), 5000);
+        sampler.stop();
+        QVERIFY(!stylesAfterClick.isEmpty());
+        QVERIFY2(!stylesAfterClick.contains(QString()) &&
+                     stylesAfterClick.count(newStyle) == stylesAfterClick.size(),
+                 "the older reply painted the old value back");
+        QCOMPARE(target->styleSheet(), newStyle);
     }
 
     // Deleting the window during the pause of an application.

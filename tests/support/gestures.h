@@ -5,7 +5,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -50,4 +53,30 @@ inline void choose(QWidget &window, const QString &name, int index)
     QAbstractItemView *view = combo->view();
     view->setCurrentIndex(combo->model()->index(index, combo->modelColumn()));
     QTest::keyClick(view, Qt::Key_Return);
+}
+
+// Clicks the button named `buttonName` in the next modal window (a question)
+// as soon as it is open, and stores that window's object name in `boxName`.
+// Returns at once: the question's own exec() runs the polling. Gives up
+// after 5 s without a question.
+inline void answerNextQuestion(const QString &buttonName, QString *boxName = nullptr)
+{
+    auto *timer = new QTimer(qApp);
+    auto *age = new QElapsedTimer;
+    age->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, age, buttonName, boxName] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *button = modal ? modal->findChild<QAbstractButton *>(buttonName) : nullptr;
+        if (!button && age->elapsed() < 5000)
+            return;
+        delete age;
+        timer->stop();
+        timer->deleteLater();
+        if (!button)
+            return;
+        if (boxName)
+            *boxName = modal->objectName();
+        button->click();
+    });
+    timer->start(10);
 }
