@@ -4,7 +4,9 @@
 
 #include "e2esupport.h"
 #include "panel/lvx_widget.h"
+#include "link/frame.h"
 #include "protocol/statuspayload.h"
+#include "protocol/tables.h"
 #include "settings/setwidget.h"
 #include "support/fakedevice.h"
 #include "support/pty.h"
@@ -242,8 +244,10 @@ private slots:
         QList<qint64> frameTimes;
         QElapsedTimer clock;
         clock.start();
-        connect(&device, &FakeDevice::frameReceived, this,
-                [&](const QByteArray &) { frameTimes << clock.elapsed(); });
+        connect(&device, &FakeDevice::frameReceived, this, [&](const QByteArray &frame) {
+            if (uchar(frame.at(lv::CodeOffset)) == SaveCustomCode)
+                frameTimes << clock.elapsed();
+        });
         int k = 0;
         QTimer storm;
         storm.setInterval(100);
@@ -275,9 +279,13 @@ private slots:
         }
         QCOMPARE(panel->findChild<QComboBox *>("comboBox_output_format")->currentIndex(), 8);
 
-        QVERIFY(!device.waitForFrames(clickTimes.size() + 1, 300));
-        QCOMPARE(device.codes().count(SaveCustomCode), clickTimes.size());
-        QCOMPARE(device.codes().size(), clickTimes.size());
+        QVERIFY(!device.waitForFrames(int(device.frames().size()) + 1, 300));
+        // Each save went out once; an application during which the operator
+        // saved is followed by one read-all, and nothing else is sent.
+        const QList<int> codes = device.codes();
+        QCOMPARE(codes.count(SaveCustomCode), clickTimes.size());
+        QVERIFY(codes.count(lv::CmdReadAll) <= clickTimes.size());
+        QCOMPARE(codes.count(SaveCustomCode) + codes.count(lv::CmdReadAll), codes.size());
         QCOMPARE(frameTimes.size(), clickTimes.size());
         for (int i = 0; i < clickTimes.size(); ++i)
             QVERIFY2(frameTimes.at(i) - clickTimes.at(i) < 500,

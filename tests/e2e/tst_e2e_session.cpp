@@ -8,6 +8,7 @@
 #include "settings/setwidget.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -183,11 +184,23 @@ private slots:
         if (serial)
             QVERIFY(connectSerial(w, sim.ptyPath()));
 
+        // A device on the serial line is listed by the line's path.
         const QString item =
             QStringLiteral("STUDIO B------%1")
-                .arg(serial ? QStringLiteral("0.0.0.0") : QStringLiteral("127.0.0.1"));
+                .arg(serial ? QStringLiteral("serial ") + sim.ptyPath()
+                            : QStringLiteral("127.0.0.1"));
+        const auto addressFields = [] {
+            QStringList texts;
+            for (const char *name : {"lineEdit_ip", "lineEdit_subnetMask", "lineEdit_defaultGateway"})
+                texts << settingsWindow()->findChild<QLineEdit *>(name)->text();
+            return texts;
+        };
+        const QStringList fieldsBefore = addressFields();
         QVERIFY(scanAndRead(w, item, QStringLiteral("CAM-1")));
         QCOMPARE(differences(w, rich), QString());
+        // A device on the serial line has no address for the settings window.
+        if (serial)
+            QCOMPARE(addressFields(), fieldsBefore);
         QCOMPARE(w.findChild<QComboBox *>("comboBox_devName")->count(), 1);
 
         for (const PageAction &action : pageActions()) {
@@ -220,7 +233,8 @@ private slots:
         QVERIFY(serialFlushed());
         QCOMPARE(waitForValue(sim.port(), "locked", false), QJsonValue(false));
 
-        // The factory default, on the device and on every page.
+        // The factory default, asked first, on the device and on every page.
+        acceptNextQuestion();
         click(w, "btn_load_default");
         QCOMPARE(waitForValue(sim.port(), "windows/0/umdText", QStringLiteral("SDI 1")),
                  QJsonValue(QStringLiteral("SDI 1")));
