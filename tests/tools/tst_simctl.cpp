@@ -2,15 +2,18 @@
 // over UDP on 127.0.0.1 and over a pseudo-terminal.
 
 #include "link/frame.h"
+#include "protocol/statuspayload.h"
 #include "protocol/tables.h"
 #include "support/jsonpath.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
@@ -69,6 +72,10 @@ private slots:
     void commands_data();
     void commands();
     void verifyReportsWhatDiffers();
+    void readBack_data();
+    void readBack();
+    void readBackAfterLoading_data();
+    void readBackAfterLoading();
     void serialLine();
     void scan();
     void snapshotRoundTrip();
@@ -179,14 +186,19 @@ void TestSimCtl::cleanupTestCase()
 
 void TestSimCtl::init()
 {
+    // Without the read-back, which would wait for the device to load.
     if (m_sim.state() == QProcess::Running)
-        QCOMPARE(ctl(udp() + QStringList{QStringLiteral("load-default")}).code, 0);
+        QCOMPARE(
+            ctl(udp() + QStringList{QStringLiteral("--no-verify"), QStringLiteral("load-default")})
+                .code,
+            0);
 }
 
 void TestSimCtl::commands_data()
 {
-    // Command lines separated by ";", each run with --verify; the last one is
-    // expected to end with lastCode. Then the status must hold `value` at `path`.
+    // Command lines separated by ";", each read back (the default); the last
+    // one is expected to end with lastCode. Then the status must hold `value`
+    // at `path`.
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("lastCode");
     QTest::addColumn<QString>("path");
@@ -243,11 +255,15 @@ void TestSimCtl::commands_data()
     row("ip static", QStringLiteral("ip dhcp ; ip static 10.0.0.5 255.0.0.0 10.0.0.1"), "dhcp",
         "false");
     row("name", QStringLiteral("name STUDIO-7"), "name", "\"STUDIO-7\"");
-    row("load-preset saved", QStringLiteral("layout 4 ; save-preset 1 ; layout 9 ; load-preset 1"),
-        "layout", "4");
-    row("load-preset never saved", QStringLiteral("layout 4 ; load-preset 2"), "layout", "160");
-    row("load-default", QStringLiteral("umd-text 1 X ; load-default"), "windows/0/umdText",
-        "\"SDI 1\"");
+    // The simulator loads at once: these loads skip the read-back and its
+    // wait for the loading time (readBackAfterLoading has those).
+    row("load-preset saved",
+        QStringLiteral("layout 4 ; save-preset 1 ; layout 9 ; --no-verify load-preset 1"), "layout",
+        "4");
+    row("load-preset never saved", QStringLiteral("layout 4 ; --no-verify load-preset 2"), "layout",
+        "160");
+    row("load-default", QStringLiteral("umd-text 1 X ; --no-verify load-default"),
+        "windows/0/umdText", "\"SDI 1\"");
 }
 
 void TestSimCtl::commands()
@@ -265,7 +281,7 @@ void TestSimCtl::commands()
             commandLines.last().append(word);
     }
     for (int i = 0; i < commandLines.size(); ++i) {
-        const Result r = ctl(udp() + QStringList{QStringLiteral("--verify")} + commandLines[i]);
+        const Result r = ctl(udp() + commandLines[i]);
         const int expected = i == commandLines.size() - 1 ? lastCode : 0;
         QVERIFY2(r.code == expected,
                  qPrintable(commandLines[i].join(' ') + ": " + QString::number(r.code) + " " +
@@ -287,6 +303,113 @@ void TestSimCtl::verifyReportsWhatDiffers()
     QCOMPARE(lines[0], QByteArray("lv4420ctl: windows[4].source (window 5): device reports 5, "
                                   "asked 4"));
     QVERIFY2(lines[1].contains("switcher mode"), lines[1].constData());
+}
+
+// A setting is read back unless --no-verify, the network settings never: the
+// device then answers at another address. The peer here never answers.
+void TestSimCtl::readBack_data()
+{
+    QTest::addColumn<QString>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("readsBack");
+    QTest::newRow("layout") << QStringLiteral("layout 90") << 1 << true;
+    QTest::newRow("layout --verify") << QStringLiteral("--verify layout 90") << 1 << true;
+    QTest::newRow("layout --no-verify") << QStringLiteral("--no-verify layout 90") << 0 << false;
+    QTest::newRow("umd-text") << QStringLiteral("umd-text 3 CAM") << 1 << true;
+    QTest::newRow("save-preset") << QStringLiteral("save-preset 1") << 1 << true;
+    QTest::newRow("ip dhcp") << QStringLiteral("ip dhcp") << 0 << false;
+    QTest::newRow("ip static") << QStringLiteral("ip static 10.0.0.5 255.0.0.0 10.0.0.1") << 0
+                               << false;
+}
+
+void TestSimCtl::readBack()
+{
+    QFETCH(QString, args);
+    QFETCH(int, code);
+    QFETCH(bool, readsBack);
+    QUdpSocket peer;
+    QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
+    const QString port = QString::number(peer.localPort());
+
+    const Result r =
+        ctl(QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1"),
+                        QStringLiteral("--port"), port, QStringLiteral("--local-port"),
+                        QStringLiteral("0"), QStringLiteral("--timeout"), QStringLiteral("300")} +
+            args.split(QLatin1Char(' ')));
+    QVERIFY2(r.code == code, r.err.constData());
+    if (code == 1)
+        QCOMPARE(r.err,
+                 "lv4420ctl: no answer from 127.0.0.1:" + port.toLatin1() + " within 300 ms\n");
+    else
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+
+    // The setting, then read-all requests when it is read back. The process
+    // has ended: everything it sent is waiting.
+    QList<int> codes;
+    while (peer.hasPendingDatagrams())
+        codes << uchar(peer.receiveDatagram().data().at(lv::CodeOffset));
+    QVERIFY(!codes.isEmpty());
+    QVERIFY(codes.first() != lv::CmdReadAll);
+    const QList<int> after = codes.mid(1);
+    QCOMPARE(!after.isEmpty(), readsBack);
+    QCOMPARE(after.count(lv::CmdReadAll), after.size());
+}
+
+// After a save the device only has to answer; after a load the controller
+// first gives it the time it takes to load (as the panel does), then the
+// device has to answer.
+void TestSimCtl::readBackAfterLoading_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<int>("loadingMs");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("save-preset, answered")
+        << QStringList{QStringLiteral("save-preset"), QStringLiteral("2")} << 0 << true;
+    QTest::newRow("load-preset, answered")
+        << QStringList{QStringLiteral("load-preset"), QStringLiteral("1")} << 2000 << true;
+    QTest::newRow("load-default, unanswered")
+        << QStringList{QStringLiteral("load-default")} << 3000 << false;
+}
+
+void TestSimCtl::readBackAfterLoading()
+{
+    QFETCH(QStringList, command);
+    QFETCH(int, loadingMs);
+    QFETCH(bool, answer);
+    QUdpSocket device;
+    QVERIFY(device.bind(QHostAddress::LocalHost, 0));
+    QSignalSpy arrived(&device, &QUdpSocket::readyRead);
+    auto next = [&](int timeoutMs) {
+        if (!device.hasPendingDatagrams())
+            arrived.wait(timeoutMs);
+        return device.hasPendingDatagrams() ? device.receiveDatagram() : QNetworkDatagram();
+    };
+
+    QProcess p;
+    p.start(QStringLiteral(CTL_PATH),
+            QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1"),
+                        QStringLiteral("--port"), QString::number(device.localPort()),
+                        QStringLiteral("--local-port"), QStringLiteral("0"),
+                        QStringLiteral("--timeout"), QStringLiteral("500")} +
+                command);
+    const QNetworkDatagram sent = next(10000);
+    QElapsedTimer sinceSent;
+    sinceSent.start();
+    QVERIFY(sent.isValid());
+    QVERIFY(uchar(sent.data().at(lv::CodeOffset)) != lv::CmdReadAll);
+
+    const QNetworkDatagram request = next(loadingMs + 5000);
+    const qint64 waited = sinceSent.elapsed();
+    QVERIFY2(request.isValid(), "no read-back");
+    QCOMPARE(int(uchar(request.data().at(lv::CodeOffset))), int(lv::CmdReadAll));
+    QVERIFY2(waited >= loadingMs - 50 && waited < loadingMs + 1500,
+             qPrintable(QString::number(waited)));
+    if (answer)
+        device.writeDatagram(StatusPayload().toFrame(1), request.senderAddress(),
+                             quint16(request.senderPort()));
+
+    QVERIFY(p.waitForFinished(10000));
+    QVERIFY2(p.exitCode() == (answer ? 0 : 1), p.readAllStandardError().constData());
 }
 
 void TestSimCtl::serialLine()
@@ -364,7 +487,9 @@ void TestSimCtl::snapshotRoundTrip()
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(QJsonDocument::fromJson(saved.readAll()).object(), wanted);
 
-    QCOMPARE(ctl(udp() + QStringList{QStringLiteral("load-default")}).code, 0);
+    QCOMPARE(ctl(udp() + QStringList{QStringLiteral("--no-verify"), QStringLiteral("load-default")})
+                 .code,
+             0);
     QCOMPARE(ctl(udp() + QStringList{QStringLiteral("color"), QStringLiteral("format-text"),
                                      QStringLiteral("2"), QStringLiteral("Blue")})
                  .code,
@@ -485,6 +610,7 @@ void TestSimCtl::argumentErrors_data()
     row("broadcast address", QStringLiteral("--broadcast 127.0.0 scan"), "--broadcast");
     row("broadcast outside scan", QStringLiteral("--broadcast 127.0.0.1 status"), "--broadcast");
     row("unknown option", QStringLiteral("--colour status"), "colour");
+    row("verify and no-verify", QStringLiteral("--verify --no-verify layout 4"), "--no-verify");
     row("serial and device", QStringLiteral("--serial /dev/null status"), "--device");
 }
 
@@ -527,9 +653,13 @@ void TestSimCtl::peerReceivesValidCommandsOnly()
     QCOMPARE(dry.out, layout4 + "\n");
     QVERIFY(!peer.hasPendingDatagrams());
 
-    QCOMPARE(ctl(line + QStringList{QStringLiteral("layout"), QStringLiteral("4")}).code, 0);
+    QCOMPARE(ctl(line + QStringList{QStringLiteral("--no-verify"), QStringLiteral("layout"),
+                                    QStringLiteral("4")})
+                 .code,
+             0);
     QVERIFY(peer.hasPendingDatagrams());
     QCOMPARE(peer.receiveDatagram().data().toHex(' '), layout4);
+    QVERIFY(!peer.hasPendingDatagrams());
 }
 
 void TestSimCtl::failures_data()
@@ -641,7 +771,8 @@ void TestSimCtl::addressesAreDecimal_data()
     QTest::addColumn<QString>("option");
     QTest::addColumn<QStringList>("command");
     QTest::newRow("--device") << QStringLiteral("--device")
-                              << QStringList{QStringLiteral("layout"), QStringLiteral("4")};
+                              << QStringList{QStringLiteral("--no-verify"),
+                                             QStringLiteral("layout"), QStringLiteral("4")};
     QTest::newRow("--broadcast") << QStringLiteral("--broadcast")
                                  << QStringList{QStringLiteral("scan"), QStringLiteral("--wait"),
                                                 QStringLiteral("100")};
@@ -844,9 +975,13 @@ void TestSimCtl::defaultLocalPort()
 {
     QUdpSocket peer;
     QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
-    const QStringList line{QStringLiteral("--device"), QStringLiteral("127.0.0.1"),
-                           QStringLiteral("--port"),   QString::number(peer.localPort()),
-                           QStringLiteral("layout"),   QStringLiteral("4")};
+    const QStringList line{QStringLiteral("--device"),
+                           QStringLiteral("127.0.0.1"),
+                           QStringLiteral("--port"),
+                           QString::number(peer.localPort()),
+                           QStringLiteral("--no-verify"),
+                           QStringLiteral("layout"),
+                           QStringLiteral("4")};
     static const QRegularExpression notice(
         QStringLiteral("^lv4420ctl: local port 7000 is in use; using port ([0-9]+) "
                        "\\(choose one with --local-port\\)\n$"));
