@@ -91,6 +91,8 @@ private slots:
     void addressesAreDecimal();
     void refusedBeforeSending();
     void deviceTextsAreEscaped();
+    void scanEscapesZeroBytes_data();
+    void scanEscapesZeroBytes();
     void outputFailures_data();
     void outputFailures();
     void snapshotFullDiskKeepsOldFile();
@@ -847,6 +849,42 @@ void TestSimCtl::deviceTextsAreEscaped()
     const QJsonObject state = QJsonDocument::fromJson(st.out).object();
     QCOMPARE(state.value(QStringLiteral("name")).toString(), name);
     QCOMPARE(valueAt(state, QStringLiteral("windows/0/umdText")).toString(), umd);
+}
+
+// The simulator's names hold no zero byte; a device answering discovery
+// here sends them.
+void TestSimCtl::scanEscapesZeroBytes_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("inside") << QByteArray("A\0B", 3) << QByteArray("A\\x00B");
+    QTest::newRow("padding") << QByteArray("CAM\0\0", 5) << QByteArray("CAM\\x00\\x00");
+}
+
+void TestSimCtl::scanEscapesZeroBytes()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, shown);
+    QUdpSocket device;
+    QVERIFY(device.bind(QHostAddress::LocalHost, 0));
+    QSignalSpy arrived(&device, &QUdpSocket::readyRead);
+    QProcess p;
+    p.start(QStringLiteral(CTL_PATH),
+            {QStringLiteral("scan"), QStringLiteral("--broadcast"), QStringLiteral("127.0.0.1"),
+             QStringLiteral("--port"), QString::number(device.localPort()),
+             QStringLiteral("--local-port"), QStringLiteral("0"), QStringLiteral("--wait"),
+             QStringLiteral("500")});
+    QVERIFY(device.hasPendingDatagrams() || arrived.wait(10000));
+    const QNetworkDatagram request = device.receiveDatagram();
+    // Body: one byte, the name, '-', free text holding one more '-'.
+    const QByteArray answer =
+        lv::makeFrame(lv::DeviceAddress1, lv::DeviceAddress2, 1, lv::DiscoveryCode,
+                      QByteArray(1, '\0') + name + "-LV4420-TEST");
+    QCOMPARE(device.writeDatagram(answer, request.senderAddress(), quint16(request.senderPort())),
+             qint64(answer.size()));
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.readAllStandardOutput(), shown + "\t127.0.0.1\n");
 }
 
 void TestSimCtl::outputFailures_data()

@@ -205,8 +205,11 @@ void Controller::showDevice()
     const QString address =
         m_transport.isSerial() ? m_options.serialPath : QHostAddress(d.ip).toString();
     // The name is the device's own: escaped, it cannot forge lines or fields.
-    printResult(escapedText(QString::fromLatin1(d.nameBytes())) + QLatin1Char('\t') +
-                escapedText(address));
+    // Every byte counts, a zero byte too (QString::fromLatin1 of a QByteArray
+    // would end the name there under Qt 5).
+    const QByteArray name = d.nameBytes();
+    printResult(escapedText(QString::fromLatin1(name.constData(), name.size())) +
+                QLatin1Char('\t') + escapedText(address));
 }
 
 void Controller::takeBytes(const QByteArray &bytes, const QHostAddress &from)
