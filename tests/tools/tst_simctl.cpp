@@ -79,6 +79,8 @@ private slots:
     void serialLine();
     void scan();
     void snapshotRoundTrip();
+    void snapshotOutputFormat_data();
+    void snapshotOutputFormat();
     void argumentErrors_data();
     void argumentErrors();
     void peerReceivesValidCommandsOnly();
@@ -502,6 +504,61 @@ void TestSimCtl::snapshotRoundTrip()
         ctl(udp() + QStringList{QStringLiteral("snapshot"), QStringLiteral("restore"), file});
     QVERIFY2(restored.code == 0, restored.err.constData());
     QCOMPARE(status(udp()), wanted);
+}
+
+// A snapshot names the output format by its code, its name or both; a name
+// and a code of two formats are refused before anything is sent.
+void TestSimCtl::snapshotOutputFormat_data()
+{
+    QTest::addColumn<QJsonValue>("name"); // undefined: no such key
+    QTest::addColumn<QJsonValue>("code");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("outcome"); // the format restored, or a part of the message
+    const QJsonValue none(QJsonValue::Undefined);
+    const QJsonValue p720(QStringLiteral("720p50"));
+    QTest::newRow("name and code") << p720 << QJsonValue(6) << 0 << QStringLiteral("720p50");
+    QTest::newRow("name only") << p720 << none << 0 << QStringLiteral("720p50");
+    QTest::newRow("code only") << none << QJsonValue(6) << 0 << QStringLiteral("720p50");
+    QTest::newRow("null name, code")
+        << QJsonValue(QJsonValue::Null) << QJsonValue(6) << 0 << QStringLiteral("720p50");
+    QTest::newRow("name and code disagree")
+        << QJsonValue(QStringLiteral("1080p60")) << QJsonValue(6) << 2
+        << QStringLiteral("outputFormat: \"1080p60\" and outputFormatCode 6 (720p50) disagree");
+    QTest::newRow("unknown name") << QJsonValue(QStringLiteral("4k60")) << none << 2
+                                  << QStringLiteral("outputFormat: \"4k60\" is no output format");
+    QTest::newRow("neither") << none << none << 2 << QStringLiteral("outputFormatCode: missing");
+}
+
+void TestSimCtl::snapshotOutputFormat()
+{
+    QFETCH(QJsonValue, name);
+    QFETCH(QJsonValue, code);
+    QFETCH(int, exitCode);
+    QFETCH(QString, outcome);
+    // The device is at 1080p60 (code 7) after the factory load.
+    QJsonObject snapshot = status(udp());
+    QCOMPARE(snapshot.value(QStringLiteral("outputFormatCode")), QJsonValue(7));
+    snapshot.remove(QStringLiteral("outputFormat"));
+    snapshot.remove(QStringLiteral("outputFormatCode"));
+    if (!name.isUndefined())
+        snapshot.insert(QStringLiteral("outputFormat"), name);
+    if (!code.isUndefined())
+        snapshot.insert(QStringLiteral("outputFormatCode"), code);
+    QFile file(m_dir.filePath(QStringLiteral("format.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write(QJsonDocument(snapshot).toJson()) > 0);
+    file.close();
+
+    const Result r = ctl(udp() + QStringList{QStringLiteral("snapshot"), QStringLiteral("restore"),
+                                             file.fileName()});
+    QVERIFY2(r.code == exitCode, r.err.constData());
+    const QJsonObject after = status(udp());
+    if (exitCode == 0) {
+        QCOMPARE(after.value(QStringLiteral("outputFormat")).toString(), outcome);
+        return;
+    }
+    QVERIFY2(QString::fromLocal8Bit(r.err).contains(outcome), r.err.constData());
+    QCOMPARE(after.value(QStringLiteral("outputFormatCode")), QJsonValue(7)); // nothing sent
 }
 
 void TestSimCtl::argumentErrors_data()
