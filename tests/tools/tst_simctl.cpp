@@ -2,15 +2,18 @@
 // over UDP on 127.0.0.1 and over a pseudo-terminal.
 
 #include "link/frame.h"
+#include "protocol/statuspayload.h"
 #include "protocol/tables.h"
 #include "support/jsonpath.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
@@ -69,9 +72,15 @@ private slots:
     void commands_data();
     void commands();
     void verifyReportsWhatDiffers();
+    void readBack_data();
+    void readBack();
+    void readBackAfterLoading_data();
+    void readBackAfterLoading();
     void serialLine();
     void scan();
     void snapshotRoundTrip();
+    void snapshotOutputFormat_data();
+    void snapshotOutputFormat();
     void argumentErrors_data();
     void argumentErrors();
     void peerReceivesValidCommandsOnly();
@@ -84,6 +93,8 @@ private slots:
     void addressesAreDecimal();
     void refusedBeforeSending();
     void deviceTextsAreEscaped();
+    void scanEscapesZeroBytes_data();
+    void scanEscapesZeroBytes();
     void outputFailures_data();
     void outputFailures();
     void snapshotFullDiskKeepsOldFile();
@@ -179,14 +190,19 @@ void TestSimCtl::cleanupTestCase()
 
 void TestSimCtl::init()
 {
+    // Without the read-back, which would wait for the device to load.
     if (m_sim.state() == QProcess::Running)
-        QCOMPARE(ctl(udp() + QStringList{QStringLiteral("load-default")}).code, 0);
+        QCOMPARE(
+            ctl(udp() + QStringList{QStringLiteral("--no-verify"), QStringLiteral("load-default")})
+                .code,
+            0);
 }
 
 void TestSimCtl::commands_data()
 {
-    // Command lines separated by ";", each run with --verify; the last one is
-    // expected to end with lastCode. Then the status must hold `value` at `path`.
+    // Command lines separated by ";", each read back (the default); the last
+    // one is expected to end with lastCode. Then the status must hold `value`
+    // at `path`.
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("lastCode");
     QTest::addColumn<QString>("path");
@@ -243,11 +259,15 @@ void TestSimCtl::commands_data()
     row("ip static", QStringLiteral("ip dhcp ; ip static 10.0.0.5 255.0.0.0 10.0.0.1"), "dhcp",
         "false");
     row("name", QStringLiteral("name STUDIO-7"), "name", "\"STUDIO-7\"");
-    row("load-preset saved", QStringLiteral("layout 4 ; save-preset 1 ; layout 9 ; load-preset 1"),
-        "layout", "4");
-    row("load-preset never saved", QStringLiteral("layout 4 ; load-preset 2"), "layout", "160");
-    row("load-default", QStringLiteral("umd-text 1 X ; load-default"), "windows/0/umdText",
-        "\"SDI 1\"");
+    // The simulator loads at once: these loads skip the read-back and its
+    // wait for the loading time (readBackAfterLoading has those).
+    row("load-preset saved",
+        QStringLiteral("layout 4 ; save-preset 1 ; layout 9 ; --no-verify load-preset 1"), "layout",
+        "4");
+    row("load-preset never saved", QStringLiteral("layout 4 ; --no-verify load-preset 2"), "layout",
+        "160");
+    row("load-default", QStringLiteral("umd-text 1 X ; --no-verify load-default"),
+        "windows/0/umdText", "\"SDI 1\"");
 }
 
 void TestSimCtl::commands()
@@ -265,7 +285,7 @@ void TestSimCtl::commands()
             commandLines.last().append(word);
     }
     for (int i = 0; i < commandLines.size(); ++i) {
-        const Result r = ctl(udp() + QStringList{QStringLiteral("--verify")} + commandLines[i]);
+        const Result r = ctl(udp() + commandLines[i]);
         const int expected = i == commandLines.size() - 1 ? lastCode : 0;
         QVERIFY2(r.code == expected,
                  qPrintable(commandLines[i].join(' ') + ": " + QString::number(r.code) + " " +
@@ -287,6 +307,113 @@ void TestSimCtl::verifyReportsWhatDiffers()
     QCOMPARE(lines[0], QByteArray("lv4420ctl: windows[4].source (window 5): device reports 5, "
                                   "asked 4"));
     QVERIFY2(lines[1].contains("switcher mode"), lines[1].constData());
+}
+
+// A setting is read back unless --no-verify, the network settings never: the
+// device then answers at another address. The peer here never answers.
+void TestSimCtl::readBack_data()
+{
+    QTest::addColumn<QString>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("readsBack");
+    QTest::newRow("layout") << QStringLiteral("layout 90") << 1 << true;
+    QTest::newRow("layout --verify") << QStringLiteral("--verify layout 90") << 1 << true;
+    QTest::newRow("layout --no-verify") << QStringLiteral("--no-verify layout 90") << 0 << false;
+    QTest::newRow("umd-text") << QStringLiteral("umd-text 3 CAM") << 1 << true;
+    QTest::newRow("save-preset") << QStringLiteral("save-preset 1") << 1 << true;
+    QTest::newRow("ip dhcp") << QStringLiteral("ip dhcp") << 0 << false;
+    QTest::newRow("ip static") << QStringLiteral("ip static 10.0.0.5 255.0.0.0 10.0.0.1") << 0
+                               << false;
+}
+
+void TestSimCtl::readBack()
+{
+    QFETCH(QString, args);
+    QFETCH(int, code);
+    QFETCH(bool, readsBack);
+    QUdpSocket peer;
+    QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
+    const QString port = QString::number(peer.localPort());
+
+    const Result r =
+        ctl(QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1"),
+                        QStringLiteral("--port"), port, QStringLiteral("--local-port"),
+                        QStringLiteral("0"), QStringLiteral("--timeout"), QStringLiteral("300")} +
+            args.split(QLatin1Char(' ')));
+    QVERIFY2(r.code == code, r.err.constData());
+    if (code == 1)
+        QCOMPARE(r.err,
+                 "lv4420ctl: no answer from 127.0.0.1:" + port.toLatin1() + " within 300 ms\n");
+    else
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+
+    // The setting, then read-all requests when it is read back. The process
+    // has ended: everything it sent is waiting.
+    QList<int> codes;
+    while (peer.hasPendingDatagrams())
+        codes << uchar(peer.receiveDatagram().data().at(lv::CodeOffset));
+    QVERIFY(!codes.isEmpty());
+    QVERIFY(codes.first() != lv::CmdReadAll);
+    const QList<int> after = codes.mid(1);
+    QCOMPARE(!after.isEmpty(), readsBack);
+    QCOMPARE(after.count(lv::CmdReadAll), after.size());
+}
+
+// After a save the device only has to answer; after a load the controller
+// first gives it the time it takes to load (as the panel does), then the
+// device has to answer.
+void TestSimCtl::readBackAfterLoading_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<int>("loadingMs");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("save-preset, answered")
+        << QStringList{QStringLiteral("save-preset"), QStringLiteral("2")} << 0 << true;
+    QTest::newRow("load-preset, answered")
+        << QStringList{QStringLiteral("load-preset"), QStringLiteral("1")} << 2000 << true;
+    QTest::newRow("load-default, unanswered")
+        << QStringList{QStringLiteral("load-default")} << 3000 << false;
+}
+
+void TestSimCtl::readBackAfterLoading()
+{
+    QFETCH(QStringList, command);
+    QFETCH(int, loadingMs);
+    QFETCH(bool, answer);
+    QUdpSocket device;
+    QVERIFY(device.bind(QHostAddress::LocalHost, 0));
+    QSignalSpy arrived(&device, &QUdpSocket::readyRead);
+    auto next = [&](int timeoutMs) {
+        if (!device.hasPendingDatagrams())
+            arrived.wait(timeoutMs);
+        return device.hasPendingDatagrams() ? device.receiveDatagram() : QNetworkDatagram();
+    };
+
+    QProcess p;
+    p.start(QStringLiteral(CTL_PATH),
+            QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1"),
+                        QStringLiteral("--port"), QString::number(device.localPort()),
+                        QStringLiteral("--local-port"), QStringLiteral("0"),
+                        QStringLiteral("--timeout"), QStringLiteral("500")} +
+                command);
+    const QNetworkDatagram sent = next(10000);
+    QElapsedTimer sinceSent;
+    sinceSent.start();
+    QVERIFY(sent.isValid());
+    QVERIFY(uchar(sent.data().at(lv::CodeOffset)) != lv::CmdReadAll);
+
+    const QNetworkDatagram request = next(loadingMs + 5000);
+    const qint64 waited = sinceSent.elapsed();
+    QVERIFY2(request.isValid(), "no read-back");
+    QCOMPARE(int(uchar(request.data().at(lv::CodeOffset))), int(lv::CmdReadAll));
+    QVERIFY2(waited >= loadingMs - 50 && waited < loadingMs + 1500,
+             qPrintable(QString::number(waited)));
+    if (answer)
+        device.writeDatagram(StatusPayload().toFrame(1), request.senderAddress(),
+                             quint16(request.senderPort()));
+
+    QVERIFY(p.waitForFinished(10000));
+    QVERIFY2(p.exitCode() == (answer ? 0 : 1), p.readAllStandardError().constData());
 }
 
 void TestSimCtl::serialLine()
@@ -364,7 +491,9 @@ void TestSimCtl::snapshotRoundTrip()
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(QJsonDocument::fromJson(saved.readAll()).object(), wanted);
 
-    QCOMPARE(ctl(udp() + QStringList{QStringLiteral("load-default")}).code, 0);
+    QCOMPARE(ctl(udp() + QStringList{QStringLiteral("--no-verify"), QStringLiteral("load-default")})
+                 .code,
+             0);
     QCOMPARE(ctl(udp() + QStringList{QStringLiteral("color"), QStringLiteral("format-text"),
                                      QStringLiteral("2"), QStringLiteral("Blue")})
                  .code,
@@ -375,6 +504,61 @@ void TestSimCtl::snapshotRoundTrip()
         ctl(udp() + QStringList{QStringLiteral("snapshot"), QStringLiteral("restore"), file});
     QVERIFY2(restored.code == 0, restored.err.constData());
     QCOMPARE(status(udp()), wanted);
+}
+
+// A snapshot names the output format by its code, its name or both; a name
+// and a code of two formats are refused before anything is sent.
+void TestSimCtl::snapshotOutputFormat_data()
+{
+    QTest::addColumn<QJsonValue>("name"); // undefined: no such key
+    QTest::addColumn<QJsonValue>("code");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("outcome"); // the format restored, or a part of the message
+    const QJsonValue none(QJsonValue::Undefined);
+    const QJsonValue p720(QStringLiteral("720p50"));
+    QTest::newRow("name and code") << p720 << QJsonValue(6) << 0 << QStringLiteral("720p50");
+    QTest::newRow("name only") << p720 << none << 0 << QStringLiteral("720p50");
+    QTest::newRow("code only") << none << QJsonValue(6) << 0 << QStringLiteral("720p50");
+    QTest::newRow("null name, code")
+        << QJsonValue(QJsonValue::Null) << QJsonValue(6) << 0 << QStringLiteral("720p50");
+    QTest::newRow("name and code disagree")
+        << QJsonValue(QStringLiteral("1080p60")) << QJsonValue(6) << 2
+        << QStringLiteral("outputFormat: \"1080p60\" and outputFormatCode 6 (720p50) disagree");
+    QTest::newRow("unknown name") << QJsonValue(QStringLiteral("4k60")) << none << 2
+                                  << QStringLiteral("outputFormat: \"4k60\" is no output format");
+    QTest::newRow("neither") << none << none << 2 << QStringLiteral("outputFormatCode: missing");
+}
+
+void TestSimCtl::snapshotOutputFormat()
+{
+    QFETCH(QJsonValue, name);
+    QFETCH(QJsonValue, code);
+    QFETCH(int, exitCode);
+    QFETCH(QString, outcome);
+    // The device is at 1080p60 (code 7) after the factory load.
+    QJsonObject snapshot = status(udp());
+    QCOMPARE(snapshot.value(QStringLiteral("outputFormatCode")), QJsonValue(7));
+    snapshot.remove(QStringLiteral("outputFormat"));
+    snapshot.remove(QStringLiteral("outputFormatCode"));
+    if (!name.isUndefined())
+        snapshot.insert(QStringLiteral("outputFormat"), name);
+    if (!code.isUndefined())
+        snapshot.insert(QStringLiteral("outputFormatCode"), code);
+    QFile file(m_dir.filePath(QStringLiteral("format.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write(QJsonDocument(snapshot).toJson()) > 0);
+    file.close();
+
+    const Result r = ctl(udp() + QStringList{QStringLiteral("snapshot"), QStringLiteral("restore"),
+                                             file.fileName()});
+    QVERIFY2(r.code == exitCode, r.err.constData());
+    const QJsonObject after = status(udp());
+    if (exitCode == 0) {
+        QCOMPARE(after.value(QStringLiteral("outputFormat")).toString(), outcome);
+        return;
+    }
+    QVERIFY2(QString::fromLocal8Bit(r.err).contains(outcome), r.err.constData());
+    QCOMPARE(after.value(QStringLiteral("outputFormatCode")), QJsonValue(7)); // nothing sent
 }
 
 void TestSimCtl::argumentErrors_data()
@@ -485,6 +669,7 @@ void TestSimCtl::argumentErrors_data()
     row("broadcast address", QStringLiteral("--broadcast 127.0.0 scan"), "--broadcast");
     row("broadcast outside scan", QStringLiteral("--broadcast 127.0.0.1 status"), "--broadcast");
     row("unknown option", QStringLiteral("--colour status"), "colour");
+    row("verify and no-verify", QStringLiteral("--verify --no-verify layout 4"), "--no-verify");
     row("serial and device", QStringLiteral("--serial /dev/null status"), "--device");
 }
 
@@ -527,9 +712,13 @@ void TestSimCtl::peerReceivesValidCommandsOnly()
     QCOMPARE(dry.out, layout4 + "\n");
     QVERIFY(!peer.hasPendingDatagrams());
 
-    QCOMPARE(ctl(line + QStringList{QStringLiteral("layout"), QStringLiteral("4")}).code, 0);
+    QCOMPARE(ctl(line + QStringList{QStringLiteral("--no-verify"), QStringLiteral("layout"),
+                                    QStringLiteral("4")})
+                 .code,
+             0);
     QVERIFY(peer.hasPendingDatagrams());
     QCOMPARE(peer.receiveDatagram().data().toHex(' '), layout4);
+    QVERIFY(!peer.hasPendingDatagrams());
 }
 
 void TestSimCtl::failures_data()
@@ -641,7 +830,8 @@ void TestSimCtl::addressesAreDecimal_data()
     QTest::addColumn<QString>("option");
     QTest::addColumn<QStringList>("command");
     QTest::newRow("--device") << QStringLiteral("--device")
-                              << QStringList{QStringLiteral("layout"), QStringLiteral("4")};
+                              << QStringList{QStringLiteral("--no-verify"),
+                                             QStringLiteral("layout"), QStringLiteral("4")};
     QTest::newRow("--broadcast") << QStringLiteral("--broadcast")
                                  << QStringList{QStringLiteral("scan"), QStringLiteral("--wait"),
                                                 QStringLiteral("100")};
@@ -716,6 +906,42 @@ void TestSimCtl::deviceTextsAreEscaped()
     const QJsonObject state = QJsonDocument::fromJson(st.out).object();
     QCOMPARE(state.value(QStringLiteral("name")).toString(), name);
     QCOMPARE(valueAt(state, QStringLiteral("windows/0/umdText")).toString(), umd);
+}
+
+// The simulator's names hold no zero byte; a device answering discovery
+// here sends them.
+void TestSimCtl::scanEscapesZeroBytes_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("inside") << QByteArray("A\0B", 3) << QByteArray("A\\x00B");
+    QTest::newRow("padding") << QByteArray("CAM\0\0", 5) << QByteArray("CAM\\x00\\x00");
+}
+
+void TestSimCtl::scanEscapesZeroBytes()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, shown);
+    QUdpSocket device;
+    QVERIFY(device.bind(QHostAddress::LocalHost, 0));
+    QSignalSpy arrived(&device, &QUdpSocket::readyRead);
+    QProcess p;
+    p.start(QStringLiteral(CTL_PATH),
+            {QStringLiteral("scan"), QStringLiteral("--broadcast"), QStringLiteral("127.0.0.1"),
+             QStringLiteral("--port"), QString::number(device.localPort()),
+             QStringLiteral("--local-port"), QStringLiteral("0"), QStringLiteral("--wait"),
+             QStringLiteral("500")});
+    QVERIFY(device.hasPendingDatagrams() || arrived.wait(10000));
+    const QNetworkDatagram request = device.receiveDatagram();
+    // Body: one byte, the name, '-', free text holding one more '-'.
+    const QByteArray answer =
+        lv::makeFrame(lv::DeviceAddress1, lv::DeviceAddress2, 1, lv::DiscoveryCode,
+                      QByteArray(1, '\0') + name + "-LV4420-TEST");
+    QCOMPARE(device.writeDatagram(answer, request.senderAddress(), quint16(request.senderPort())),
+             qint64(answer.size()));
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.readAllStandardOutput(), shown + "\t127.0.0.1\n");
 }
 
 void TestSimCtl::outputFailures_data()
@@ -844,9 +1070,13 @@ void TestSimCtl::defaultLocalPort()
 {
     QUdpSocket peer;
     QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
-    const QStringList line{QStringLiteral("--device"), QStringLiteral("127.0.0.1"),
-                           QStringLiteral("--port"),   QString::number(peer.localPort()),
-                           QStringLiteral("layout"),   QStringLiteral("4")};
+    const QStringList line{QStringLiteral("--device"),
+                           QStringLiteral("127.0.0.1"),
+                           QStringLiteral("--port"),
+                           QString::number(peer.localPort()),
+                           QStringLiteral("--no-verify"),
+                           QStringLiteral("layout"),
+                           QStringLiteral("4")};
     static const QRegularExpression notice(
         QStringLiteral("^lv4420ctl: local port 7000 is in use; using port ([0-9]+) "
                        "\\(choose one with --local-port\\)\n$"));

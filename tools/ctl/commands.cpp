@@ -17,6 +17,11 @@ using namespace lv;
 namespace
 {
 
+// Time a device takes to load a preset before it answers with the loaded
+// state; the panel waits as long before it reads the state.
+constexpr int LoadDefaultMs = 3000;
+constexpr int LoadCustomMs = 2000;
+
 using ValueEncoder = void (LVX4420_workdata::*)(uchar, int);
 using PairEncoder = void (LVX4420_workdata::*)(uchar, int, int);
 
@@ -372,6 +377,7 @@ QVector<CommandEntry> commandTable()
                 link.sendIpConfig(iface, bytes, 0);
             };
             p.expected = at("dhcp", false);
+            p.readBack = false;
             return p;
         });
     add(QStringLiteral("ip dhcp"), QString(), QStringLiteral("network settings from DHCP"),
@@ -381,6 +387,7 @@ QVector<CommandEntry> commandTable()
                 link.sendIpConfig(iface, QByteArray(12, '\0'), 1);
             };
             p.expected = at("dhcp", true);
+            p.readBack = false;
             return p;
         });
     add(QStringLiteral("name"), QStringLiteral("TEXT"),
@@ -399,14 +406,17 @@ QVector<CommandEntry> commandTable()
         });
     add(QStringLiteral("load-preset"), QStringLiteral("PRESET"),
         QStringLiteral("load custom preset 1 or 2"), [](const QStringList &a) {
-            return valuePlan(
+            Plan p = valuePlan(
                 &LVX4420_workdata::sendLoadCustom,
                 parseNumber(QStringLiteral("PRESET"), a[0], commandRange(CmdLoadCustom, 0)), {});
+            p.loadingMs = LoadCustomMs;
+            return p;
         });
     add(QStringLiteral("load-default"), QString(), QStringLiteral("load the factory state"),
         [](const QStringList &) {
             Plan p;
             p.send = [](LVX4420_workdata &link, uchar iface) { link.sendLoadDefault(iface); };
+            p.loadingMs = LoadDefaultMs;
             return p;
         });
     add(QStringLiteral("snapshot save"), QStringLiteral("FILE"),

@@ -19,8 +19,13 @@ struct Plan {
     Kind kind = Kind::Setting;
     // Sends the command's frames through the encoders (empty for scan and the reads).
     std::function<void(LVX4420_workdata &link, uchar iface)> send;
-    // What the device must report afterwards (--verify, snapshot restore).
+    // What the device must report afterwards (the read-back, snapshot restore).
     QVector<Expectation> expected;
+    // Whether a setting is read back. Not after the network settings: the
+    // device then answers at another address, if at all.
+    bool readBack = true;
+    // Time the device needs before it answers again (loading a preset).
+    int loadingMs = 0;
     QString file; // snapshot file
 };
 

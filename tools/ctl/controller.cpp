@@ -122,8 +122,17 @@ int Controller::run()
         m_plan.send(m_link, m_transport.interfaceByte());
         if (!m_error.isEmpty())
             return fail(ExitTransport, m_error);
-        if (!m_options.verify && m_plan.kind == Plan::Kind::Setting)
+        if (m_plan.kind == Plan::Kind::Setting && (!m_options.verify || !m_plan.readBack))
             return settle(ExitDone);
+        if (m_plan.loadingMs > 0) {
+            // A loading device does not answer yet; the pause starts once the
+            // command has left (over serial it may wait behind others).
+            if (m_error.isEmpty())
+                m_error = m_transport.flush(m_options.timeoutMs);
+            waitUntil(m_plan.loadingMs, [this] { return !m_error.isEmpty(); });
+        }
+        // Saves and loads expect nothing in particular: the device answering
+        // is their read-back.
         const std::optional<StatusPayload> state = readStatus();
         if (!state)
             return noAnswer();
@@ -196,8 +205,11 @@ void Controller::showDevice()
     const QString address =
         m_transport.isSerial() ? m_options.serialPath : QHostAddress(d.ip).toString();
     // The name is the device's own: escaped, it cannot forge lines or fields.
-    printResult(escapedText(QString::fromLatin1(d.nameBytes())) + QLatin1Char('\t') +
-                escapedText(address));
+    // Every byte counts, a zero byte too (QString::fromLatin1 of a QByteArray
+    // would end the name there under Qt 5).
+    const QByteArray name = d.nameBytes();
+    printResult(escapedText(QString::fromLatin1(name.constData(), name.size())) +
+                QLatin1Char('\t') + escapedText(address));
 }
 
 void Controller::takeBytes(const QByteArray &bytes, const QHostAddress &from)

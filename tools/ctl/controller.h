@@ -31,7 +31,7 @@ struct CtlOptions {
     qint32 baud = 9600;
     int timeoutMs = 2000;
     bool dryRun = false;
-    bool verify = false;
+    bool verify = true; // read a setting back (off with --no-verify)
     QHostAddress broadcast{QHostAddress::Broadcast};
     int waitMs = 1000;
 };

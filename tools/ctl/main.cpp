@@ -27,12 +27,19 @@ QString helpTail()
                "  STATE is on or off; WINDOW, INPUT and OUTPUT are 1-16; PRESET is 1 or 2.\n") +
            QStringLiteral("  KIND: %1.\n  COLOR: 0-15 or %2.\n")
                .arg(colorKindNames(), colorNameList()) +
-           QStringLiteral("  Put -- before a text that starts with '-'.\n"
-                          "\n"
-                          "Exit codes:\n"
-                          "  0 done, 1 no answer in time, 2 bad arguments,\n"
-                          "  3 the device reports something else than asked, 4 transport error,\n"
-                          "  5 the output (stdout, the snapshot file) could not be written.\n");
+           QStringLiteral(
+               "  PAIR counts from 0: 0 = channels 1 and 2, 7 = channels 15 and 16.\n"
+               "  Put -- before a text that starts with '-'.\n"
+               "\n"
+               "Read-back (unless --no-verify):\n"
+               "  after a setting the state is read and compared; ip static and ip dhcp\n"
+               "  are not read back (the device moves); after save-preset, and 2 s after\n"
+               "  load-preset or 3 s after load-default, the device must answer.\n"
+               "\n"
+               "Exit codes:\n"
+               "  0 done, 1 no answer in time, 2 bad arguments,\n"
+               "  3 the device reports something else than asked, 4 transport error,\n"
+               "  5 the output (stdout, the snapshot file) could not be written.\n");
 }
 
 // An IPv4 address option: dotted decimal, never a fallback.
@@ -104,7 +111,10 @@ int run(int argc, char *argv[])
                                           QStringLiteral("Print the frames in hex; send nothing."));
     const QCommandLineOption verifyOption(
         QStringLiteral("verify"),
-        QStringLiteral("After a setting, read the state back; exit 3 if it differs."));
+        QStringLiteral("After a setting, read the state back; exit 3 if it differs, 1 if "
+                       "nothing answers (the default)."));
+    const QCommandLineOption noVerifyOption(
+        QStringLiteral("no-verify"), QStringLiteral("Send a setting and exit; read nothing back."));
     const QCommandLineOption broadcastOption(
         QStringLiteral("broadcast"),
         QStringLiteral("scan: address the request goes to (255.255.255.255)."),
@@ -113,7 +123,8 @@ int run(int argc, char *argv[])
                                         QStringLiteral("scan: time to collect answers (1000)."),
                                         QStringLiteral("MS"), QStringLiteral("1000"));
     parser.addOptions({deviceOption, portOption, localPortOption, serialOption, baudOption,
-                       timeoutOption, dryRunOption, verifyOption, broadcastOption, waitOption});
+                       timeoutOption, dryRunOption, verifyOption, noVerifyOption, broadcastOption,
+                       waitOption});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("What to do; see the list below."),
                                  QStringLiteral("COMMAND [ARGS...]"));
@@ -158,7 +169,10 @@ int run(int argc, char *argv[])
         options.broadcast =
             addressOption(QStringLiteral("--broadcast"), parser.value(broadcastOption));
         options.dryRun = parser.isSet(dryRunOption);
-        options.verify = parser.isSet(verifyOption);
+        if (parser.isSet(verifyOption) && parser.isSet(noVerifyOption))
+            throw ArgumentError{QStringLiteral("--no-verify: not with --verify (allowed: one of "
+                                               "--verify, --no-verify)")};
+        options.verify = !parser.isSet(noVerifyOption);
         options.serialPath = parser.value(serialOption);
         if (parser.isSet(serialOption) && options.serialPath.isEmpty())
             throw ArgumentError{

@@ -141,6 +141,26 @@ QString numberedName(const QString &path)
         .arg(m.captured(2).toInt() + 1);
 }
 
+// The output format names, for messages.
+QString outputFormatNames()
+{
+    QStringList names;
+    for (const OutputFormat &f : outputFormats)
+        names << QLatin1String(f.name);
+    return names.join(QStringLiteral(", "));
+}
+
+// The code of the output format named `name`, or -1. The whole text counts:
+// a name with a zero byte after "1080p60" is no name.
+int outputFormatCodeOf(const QString &name)
+{
+    for (const OutputFormat &f : outputFormats) {
+        if (name == QLatin1String(f.name))
+            return f.code;
+    }
+    return -1;
+}
+
 } // namespace
 
 QJsonObject statusToJson(const StatusPayload &s)
@@ -189,12 +209,36 @@ std::optional<StatusPayload> statusFromJson(const QJsonObject &object, QString *
         r.fail(QStringLiteral("layout"), QStringLiteral("%1 is no layout mode").arg(layout),
                layoutCodesText());
     s.layoutModeCode = quint8(layout);
-    const int format = r.integer("outputFormatCode", 0, 15);
-    if (r.ok() && outputFormatIndex(format) < 0)
-        r.fail(QStringLiteral("outputFormatCode"),
-               QStringLiteral("%1 is no output format").arg(format),
-               QStringLiteral("a code of the output format list"));
-    s.outputFormatCode = quint8(format);
+    // The output format by its code, its name or both; both must name the
+    // same format. A null name (a status of an unknown format) names none.
+    const QString nameKey = QStringLiteral("outputFormat");
+    const QJsonValue name = object.value(nameKey);
+    int codeOfName = -1;
+    if (r.ok() && !name.isUndefined() && !name.isNull()) {
+        if (!name.isString())
+            r.fail(nameKey, QStringLiteral("wrong type"), outputFormatNames());
+        else if ((codeOfName = outputFormatCodeOf(name.toString())) < 0)
+            r.fail(nameKey, QStringLiteral("%1 is no output format").arg(jsonText(name)),
+                   outputFormatNames());
+    }
+    if (r.ok() && codeOfName >= 0 && !object.contains(QStringLiteral("outputFormatCode"))) {
+        s.outputFormatCode = quint8(codeOfName);
+    } else {
+        const int format = r.integer("outputFormatCode", 0, 15);
+        const int index = outputFormatIndex(format);
+        if (r.ok() && index < 0)
+            r.fail(QStringLiteral("outputFormatCode"),
+                   QStringLiteral("%1 is no output format").arg(format),
+                   QStringLiteral("a code of the output format list"));
+        if (r.ok() && codeOfName >= 0 && codeOfName != format)
+            r.fail(nameKey,
+                   QStringLiteral("%1 and outputFormatCode %2 (%3) disagree")
+                       .arg(jsonText(name))
+                       .arg(format)
+                       .arg(QLatin1String(outputFormats[size_t(index)].name)),
+                   QStringLiteral("a name and a code of the same output format, or one of them"));
+        s.outputFormatCode = quint8(format);
+    }
     s.audioSource = quint8(r.integer("audioSource", commandRange(CmdAudioSource, 0)));
     for (const DeviceFlag &f : deviceFlags)
         s.*(f.field) = r.flag(f.key);

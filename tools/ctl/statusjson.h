@@ -16,8 +16,9 @@ QJsonObject statusToJson(const StatusPayload &status);
 
 // Reads a snapshot. Every key must be present with a value the controller can
 // send to the device; otherwise nullopt and `error` names the key and what is
-// allowed. "outputFormat" and "dhcp" are read but not required to match
-// anything: the code is what counts, and the network mode is not restored.
+// allowed. The output format may be given by "outputFormatCode",
+// "outputFormat" (its name) or both, which must then name the same format.
+// "dhcp" is read but not restored.
 std::optional<StatusPayload> statusFromJson(const QJsonObject &object, QString *error);
 
 struct Expectation {
