@@ -21,6 +21,8 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
+#include <sys/types.h>
 
 namespace e2e
 {
@@ -93,6 +95,16 @@ void Simulator::kill()
 {
     m_process.kill();
     m_process.waitForFinished(10000);
+}
+
+void Simulator::pause()
+{
+    ::kill(pid_t(m_process.processId()), SIGSTOP);
+}
+
+void Simulator::resume()
+{
+    ::kill(pid_t(m_process.processId()), SIGCONT);
 }
 
 CtlResult runCtl(const QStringList &arguments, const QStringList &prefix)

@@ -39,6 +39,9 @@ public:
     bool stop();
     // SIGKILL: the device vanishes at once.
     void kill();
+    // SIGSTOP and SIGCONT: the device stops answering, then answers again.
+    void pause();
+    void resume();
 
     quint16 port() const { return m_port; }
     QString ptyPath() const { return m_pty; }
