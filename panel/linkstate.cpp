@@ -61,8 +61,10 @@ void LVX_Widget::setHeartbeatInterval(int milliseconds)
 
 QString LVX_Widget::linkName() const
 {
-    if (cInterface == 0)
-        return tr("serial %1").arg(serialPath());
+    if (cInterface == 0) {
+        const QString path = serialPath();
+        return path.isEmpty() ? tr("serial line (closed)") : tr("serial %1").arg(path);
+    }
     return tr("LAN %1").arg(workData->targetAddress());
 }
 
