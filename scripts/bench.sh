@@ -108,6 +108,15 @@ for b in pick(load("bench_pause") or []).values():
     if "cpu_ms" in b:
         add("CPU during a one-second pause", b["cpu_ms"], "%.2f ms" % b["cpu_ms"], "<= 10 ms", 10)
 
+# The heartbeat: the same reply again, and a day of them.
+for name, b in pick(load("bench_heartbeat") or []).items():
+    if "median_ms" in b:
+        add("identical heartbeat reply, CPU (median)", b["median_ms"], "%.4f ms" % b["median_ms"],
+            "<= 0.5 ms", 0.5)
+    if "rss_growth_MiB" in b:
+        add("a day of heartbeats (%d replies), resident memory growth" % b.get("replies", 0),
+            b["rss_growth_MiB"], "%.2f MiB" % b["rss_growth_MiB"], "<= 1 MiB", 1)
+
 link = pick(load("bench_link") or [])
 normal = next((b for n, b in link.items() if n.startswith("BM_ReaderStatusReports")), None)
 hostile = next((b for n, b in link.items() if n.startswith("BM_ReaderHostile")), None)
@@ -141,7 +150,7 @@ for path in sorted(glob.glob(os.path.join(results, "bench_panel_*.json"))):
             rows.append((what, "%.3f ms" % worst, "-", None))
 
 # Every other benchmark, for reference.
-known = {"bench_startup", "bench_pause"}
+known = {"bench_startup", "bench_pause", "bench_heartbeat"}
 for path in sorted(glob.glob(os.path.join(results, "*.json"))):
     prog = os.path.basename(path)[:-5]
     if prog in known or prog.startswith("bench_panel_"):

@@ -613,6 +613,87 @@ Are you sure? </source>
         <source>Local UDP port %1 cannot be opened: %2. Replies from the device cannot arrive; start the panel with another --local-port.</source>
         <translation>无法打开本地 UDP 端口 %1：%2。设备的回复无法到达；请用其他 --local-port 启动面板。</translation>
     </message>
+    <message>
+        <source>ADD…</source>
+        <translation>添加…</translation>
+    </message>
+    <message>
+        <source>Add a device by its IPv4 address (the search does not cross subnets)</source>
+        <translation>按 IPv4 地址添加设备（搜索不跨子网）</translation>
+    </message>
+    <message>
+        <source>Add a device</source>
+        <translation>添加设备</translation>
+    </message>
+    <message>
+        <source>IPv4 address of the device:</source>
+        <translation>设备的 IPv4 地址：</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not an IPv4 address (allowed: %2).</source>
+        <translation>“%1”不是 IPv4 地址（允许：%2）。</translation>
+    </message>
+    <message>
+        <source>LAN %1</source>
+        <translation>网络 %1</translation>
+    </message>
+    <message>
+        <source>serial %1</source>
+        <translation>串口 %1</translation>
+    </message>
+    <message>
+        <source>serial line (closed)</source>
+        <translation>串口（已关闭）</translation>
+    </message>
+    <message>
+        <source>online</source>
+        <translation>在线</translation>
+    </message>
+    <message>
+        <source>no answer for %1 s</source>
+        <translation>%1 秒无应答</translation>
+    </message>
+    <message>
+        <source>offline since %1</source>
+        <translation>自 %1 起离线</translation>
+    </message>
+    <message>
+        <source>Last command not sent: %1</source>
+        <translation>上一条命令未发送：%1</translation>
+    </message>
+    <message>
+        <source>command not sent: %1</source>
+        <translation>命令未发送：%1</translation>
+    </message>
+    <message>
+        <source>serial port closed: %1</source>
+        <translation>串口已关闭：%1</translation>
+    </message>
+    <message>
+        <source>The device reports layout code %1, which this panel does not know: the preview keeps the last known layout.</source>
+        <translation>设备报告的布局代码 %1 本面板不认识：预览保持上一个已知布局。</translation>
+    </message>
+    <message>
+        <source>Layout code %1</source>
+        <translation>布局代码 %1</translation>
+    </message>
+    <message>
+        <source>loading the factory default…</source>
+        <translation>正在加载出厂默认配置…</translation>
+    </message>
+    <message>
+        <source>loading Custom %1…</source>
+        <translation>正在加载自定义 %1…</translation>
+    </message>
+    <message>
+        <source>Load the factory default? Every setting of the device is replaced. 
+Are you sure? </source>
+        <translation>加载出厂默认配置？设备的所有设置都将被替换。你确定吗? </translation>
+    </message>
+    <message>
+        <source>Saved to Custom %1</source>
+        <translation>已保存到自定义 %1</translation>
+    </message>
 </context>
 <context>
     <name>ModeGroupBox</name>
@@ -742,6 +823,14 @@ Are you sure? </source>
     <message>
         <source>The serial port %1 was closed: %2</source>
         <translation>串口 %1 已关闭：%2</translation>
+    </message>
+    <message>
+        <source>device removed</source>
+        <translation>设备已移除</translation>
+    </message>
+    <message>
+        <source>hang-up</source>
+        <translation>线路已挂断</translation>
     </message>
 </context>
 </TS>

@@ -147,7 +147,47 @@ QVector<Message> chineseMessages()
         {"Local UDP port %1 cannot be opened: %2. Replies from the device cannot arrive; start the "
          "panel with another --local-port.",
          "无法打开本地 UDP 端口 %1：%2。设备的回复无法到达；请用其他 --local-port 启动面板。"},
-    };
+            {"ADD…",
+         "添加…"},
+        {"Add a device by its IPv4 address (the search does not cross subnets)",
+         "按 IPv4 地址添加设备（搜索不跨子网）"},
+        {"Add a device",
+         "添加设备"},
+        {"IPv4 address of the device:",
+         "设备的 IPv4 地址："},
+        {"'%1' is not an IPv4 address (allowed: %2).",
+         "“%1”不是 IPv4 地址（允许：%2）。"},
+        {"LAN %1",
+         "网络 %1"},
+        {"serial %1",
+         "串口 %1"},
+        {"serial line (closed)",
+         "串口（已关闭）"},
+        {"online",
+         "在线"},
+        {"no answer for %1 s",
+         "%1 秒无应答"},
+        {"offline since %1",
+         "自 %1 起离线"},
+        {"Last command not sent: %1",
+         "上一条命令未发送：%1"},
+        {"command not sent: %1",
+         "命令未发送：%1"},
+        {"serial port closed: %1",
+         "串口已关闭：%1"},
+        {"The device reports layout code %1, which this panel does not know: the preview keeps the last known layout.",
+         "设备报告的布局代码 %1 本面板不认识：预览保持上一个已知布局。"},
+        {"Layout code %1",
+         "布局代码 %1"},
+        {"loading the factory default…",
+         "正在加载出厂默认配置…"},
+        {"loading Custom %1…",
+         "正在加载自定义 %1…"},
+        {"Load the factory default? Every setting of the device is replaced. \nAre you sure? ",
+         "加载出厂默认配置？设备的所有设置都将被替换。你确定吗? "},
+        {"Saved to Custom %1",
+         "已保存到自定义 %1"},
+};
     for (const auto &p : lvxPairs)
         out.append({lvx, QString::fromUtf8(p[0]), QString::fromUtf8(p[1])});
     out.append(
@@ -193,7 +233,9 @@ QVector<Message> chineseMessages()
          "无权访问 %1，或者另一个程序已打开它：用户必须属于拥有该设备的组，通常是 dialout"},
         {"Cannot open %1: %2", "无法打开 %1：%2"},
         {"The serial port %1 was closed: %2", "串口 %1 已关闭：%2"},
-    };
+            {"device removed", "设备已移除"},
+        {"hang-up", "线路已挂断"},
+};
     for (const auto &p : setPairs)
         out.append({QStringLiteral("SetWidget"), QString::fromUtf8(p[0]), QString::fromUtf8(p[1])});
     return out;
@@ -404,9 +446,9 @@ void TestResources::chineseSourceHoldsExactlyTheMessages()
                       m.translation);
     QCOMPARE(inFile - listed, QSet<QString>());
     QCOMPARE(listed - inFile, QSet<QString>());
-    QCOMPARE(perContext.value(QStringLiteral("LVX_Widget")), 152);
+    QCOMPARE(perContext.value(QStringLiteral("LVX_Widget")), 172);
     QCOMPARE(perContext.value(QStringLiteral("ModeGroupBox")), 1);
-    QCOMPARE(perContext.value(QStringLiteral("SetWidget")), 30);
+    QCOMPARE(perContext.value(QStringLiteral("SetWidget")), 32);
 }
 
 void TestResources::englishChangesNothing()
