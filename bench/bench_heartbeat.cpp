@@ -10,6 +10,7 @@
 //   build/bench/bench_heartbeat --benchmark_filter=Day
 
 #include "bench/median.h"
+#include "bench/panelbench.h"
 #include "panel/lvx_widget.h"
 #include "protocol/lvx4420workdata.h"
 #include "protocol/statuspayload.h"
@@ -48,27 +49,7 @@ double residentMiB()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// One shown panel whose commands go to a socket on 127.0.0.1.
-struct Bench {
-    QUdpSocket peer;
-    std::unique_ptr<LVX_Widget> w;
-    bool exposed = false;
-
-    Bench()
-    {
-        peer.bind(QHostAddress::LocalHost, 0);
-        LinkEndpoints endpoints;
-        endpoints.broadcastAddress = QHostAddress::LocalHost;
-        endpoints.devicePort = peer.localPort();
-        endpoints.localPort = 0;
-        w = std::make_unique<LVX_Widget>(nullptr, endpoints);
-        w->findChild<LVX4420_workdata *>()->setTarget(QStringLiteral("127.0.0.1"), 0xA1, 0xFF);
-        w->setStatusPause(0);
-        w->resize(1600, 900);
-        w->show();
-        exposed = QTest::qWaitForWindowExposed(w.get());
-    }
-};
+using Bench = PanelBench;
 
 // Created in main, after the application object, and gone before it.
 std::unique_ptr<Bench> theBench;

@@ -157,6 +157,15 @@ QJsonValue waitForValue(quint16 port, const QString &path, const QJsonValue &exp
     return value;
 }
 
+LinkEndpoints loopbackTo(quint16 port)
+{
+    LinkEndpoints e;
+    e.broadcastAddress = QHostAddress::LocalHost;
+    e.devicePort = port;
+    e.localPort = 0;
+    return e;
+}
+
 void dropFrameLines()
 {
     g_previousHandler = qInstallMessageHandler(filterFrameLines);

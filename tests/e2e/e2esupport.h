@@ -70,6 +70,9 @@ QJsonObject deviceState(quint16 port, const QString &address = QStringLiteral("1
 QJsonValue waitForValue(quint16 port, const QString &path, const QJsonValue &expected,
                         const QString &address = QStringLiteral("127.0.0.1"));
 
+// Endpoints that reach a device on 127.0.0.1 at `port` from a free local port.
+LinkEndpoints loopbackTo(quint16 port);
+
 // Quiets the per-frame debug lines so that test output stays readable.
 void dropFrameLines();
 // The panel built as lv4420-panel builds it, in English.

@@ -52,15 +52,6 @@ qint64 residentKiB()
     return -1;
 }
 
-LinkEndpoints loopbackTo(quint16 port)
-{
-    LinkEndpoints e;
-    e.broadcastAddress = QHostAddress::LocalHost;
-    e.devicePort = port;
-    e.localPort = 0;
-    return e;
-}
-
 QPushButton *connectButton()
 {
     return settingsWindow()->findChild<QPushButton *>(QStringLiteral("btn_connect"));

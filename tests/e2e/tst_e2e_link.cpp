@@ -25,15 +25,6 @@ using namespace e2e;
 namespace
 {
 
-LinkEndpoints loopbackTo(quint16 port)
-{
-    LinkEndpoints e;
-    e.broadcastAddress = QHostAddress::LocalHost;
-    e.devicePort = port;
-    e.localPort = 0;
-    return e;
-}
-
 QString linkState(LVX_Widget &w)
 {
     return w.findChild<QLabel *>("label_link_state")->property("linkState").toString();

@@ -1,0 +1,31 @@
+#pragma once
+// One shown control panel for the benchmarks, whose commands go to a socket
+// on 127.0.0.1 and whose replies are applied without the pause.
+
+#include "panel/lvx_widget.h"
+#include "protocol/lvx4420workdata.h"
+
+#include <QTest>
+#include <QUdpSocket>
+#include <memory>
+
+struct PanelBench {
+    QUdpSocket peer;
+    std::unique_ptr<LVX_Widget> w;
+    bool exposed = false;
+
+    PanelBench()
+    {
+        peer.bind(QHostAddress::LocalHost, 0);
+        LinkEndpoints endpoints;
+        endpoints.broadcastAddress = QHostAddress::LocalHost;
+        endpoints.devicePort = peer.localPort();
+        endpoints.localPort = 0;
+        w = std::make_unique<LVX_Widget>(nullptr, endpoints);
+        w->findChild<LVX4420_workdata *>()->setTarget(QStringLiteral("127.0.0.1"), 0xA1, 0xFF);
+        w->setStatusPause(0);
+        w->resize(1600, 900);
+        w->show();
+        exposed = QTest::qWaitForWindowExposed(w.get());
+    }
+};
