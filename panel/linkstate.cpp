@@ -22,8 +22,8 @@ namespace
 const char *const LinkLabelStyle =
     "QLabel#label_link_state{color:white;}"
     "QLabel#label_link_state[linkState=\"online\"]{color:rgb(0,200,0);}"
-    "QLabel#label_link_state[linkState=\"stale\"]{color:rgb(255,200,0);}"
-    "QLabel#label_link_state[linkState=\"offline\"]{color:rgb(255,80,80);}";
+    "QLabel#label_link_state[linkState=\"stale\"]{color:rgb(255,200,0);font-weight:bold;}"
+    "QLabel#label_link_state[linkState=\"offline\"]{color:rgb(255,80,80);font-weight:bold;}";
 
 constexpr int SendFailureNoteMs = 5000;
 constexpr int SerialClosedNoteMs = 10000;

@@ -11,6 +11,7 @@
 #include "protocol/linkmonitor.h"
 #include "protocol/lvx4420workdata.h"
 #include "protocol/tables.h"
+#include "support/panelharness.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -112,6 +113,7 @@ private slots:
         QCOMPARE(linkState(w), QStringLiteral("online"));
         QCOMPARE(linkText(w), QStringLiteral("LAN 127.0.0.1 · online"));
         QCOMPARE(w.linkMonitor()->heartbeatInterval(), LinkMonitor::LanHeartbeatMs);
+        saveScreenshot(w, QStringLiteral("link_online"));
 
         // The device stops answering just after an answer.
         QSignalSpy answers(w.findChild<LVX4420_workdata *>(), &LVX4420_workdata::on_signals_Data);
@@ -127,11 +129,13 @@ private slots:
         QVERIFY2(sinceAnswer.elapsed() <= 3500 + 300, qPrintable(QString::number(stale)));
         QVERIFY2(linkText(w).startsWith(QStringLiteral("LAN 127.0.0.1 · no answer for ")),
                  qPrintable(linkText(w)));
+        saveScreenshot(w, QStringLiteral("link_stale"));
         QVERIFY(msUntil(w, QStringLiteral("offline"), 6000) >= 0);
         QVERIFY2(sinceAnswer.elapsed() <= 7500 + 300,
                  qPrintable(QString::number(sinceAnswer.elapsed())));
         QVERIFY2(linkText(w).startsWith(QStringLiteral("LAN 127.0.0.1 · offline since ")),
                  qPrintable(linkText(w)));
+        saveScreenshot(w, QStringLiteral("link_offline"));
 
         // The device answers again; nobody touches the panel.
         if (killed)

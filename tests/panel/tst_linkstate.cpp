@@ -219,6 +219,7 @@ private slots:
         QVERIFY(dim->opacity() < 0.75);
         const QRect area(work->mapTo(p.w.get(), QPoint(0, 0)), work->size());
         QVERIFY(p.w->grab().toImage().copy(area) != unlocked.copy(area));
+        saveScreenshot(*p.w, QStringLiteral("locked"));
 
         status.locked = false;
         QVERIFY(p.reply(status));

@@ -6,10 +6,19 @@
 #include "resources/resources.h"
 
 #include <QCoreApplication>
+#include <QWidget>
 
 inline void setUpPanelTestApplication()
 {
     lvInitResources();
     QCoreApplication::setOrganizationName(QStringLiteral("KTZ-Qt"));
     QCoreApplication::setApplicationName(QStringLiteral("translator"));
+}
+
+// With LV_SCREENSHOT_DIR set, saves `w` as NAME.png there, to look at.
+inline void saveScreenshot(QWidget &w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("LV_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
