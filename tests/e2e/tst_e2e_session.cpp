@@ -4,6 +4,8 @@
 // from the simulator, presets, the factory default and the lock.
 
 #include "e2esupport.h"
+
+#include "app/startup.h"
 #include "panel/lvx_widget.h"
 #include "settings/setwidget.h"
 
@@ -242,6 +244,20 @@ private slots:
         QCOMPARE(factory.value("layout"), QJsonValue(160));
         QTRY_COMPARE_WITH_TIMEOUT(differences(w, factory), QString(), 5000);
         QCOMPARE(w.findChild<QComboBox *>("comboBox_devName")->count(), 1);
+
+        // The next start reads the device chosen now, over the same link,
+        // without a search, and lists and chooses it.
+        panel.reset();
+        panel = startPanel(endpoints);
+        contactDeviceAtStart(*panel, 0, true);
+        const QString factoryItem =
+            QStringLiteral("QUAD SPLIT------%1")
+                .arg(serial ? QStringLiteral("serial ") + sim.ptyPath()
+                            : QStringLiteral("127.0.0.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            panel->findChild<QComboBox *>("comboBox_devName")->currentText(), factoryItem, 5000);
+        QCOMPARE(panel->interfaceSelector(), uchar(serial ? 0 : 1));
+        QTRY_COMPARE_WITH_TIMEOUT(differences(*panel, factory), QString(), 5000);
 
         panel.reset();
         QVERIFY(sim.stop());

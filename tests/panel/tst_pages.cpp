@@ -887,25 +887,29 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<Expected>("load");
         QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<QString>("busy");
         QTest::newRow("default") << "btn_load_default" << Expected([](LVX4420_workdata &p) {
             p.sendLoadDefault(Network);
-        }) << 3000;
+        }) << 3000 << "loading the factory default…";
         QTest::newRow("custom 1") << "btn_load_custom1" << Expected([](LVX4420_workdata &p) {
             p.sendLoadCustom(Network, 1);
-        }) << 2000;
+        }) << 2000 << "loading Custom 1…";
         QTest::newRow("custom 2") << "btn_load_custom2" << Expected([](LVX4420_workdata &p) {
             p.sendLoadCustom(Network, 2);
-        }) << 2000;
+        }) << 2000 << "loading Custom 2…";
     }
     void loadPreset()
     {
         QFETCH(QString, button);
         QFETCH(Expected, load);
         QFETCH(int, pauseMs);
+        QFETCH(QString, busy);
         QList<QByteArray> duringPause;
+        QString noteDuringPause;
         bool clickedDuringPause = false;
         QTimer::singleShot(pauseMs / 2, this, [&] {
             duringPause = device->frames();
+            noteDuringPause = widget<QLabel>(*panel, "label_link_state")->text();
             click(*panel, "btn_sdi1");
             clickedDuringPause = true;
         });
@@ -917,6 +921,9 @@ private slots:
         QVERIFY(elapsed.elapsed() >= pauseMs);
         QVERIFY(clickedDuringPause);
         QCOMPARE(duringPause, encoded(load));
+        // The link label says the panel is busy, and no longer once it is over.
+        QCOMPARE(noteDuringPause, busy);
+        QCOMPARE(widget<QLabel>(*panel, "label_link_state")->text(), QString());
         QCOMPARE(sent(), encoded([&](LVX4420_workdata &p) {
                      load(p);
                      p.sendUmdSwitch(Network, 1, 0);
@@ -924,6 +931,17 @@ private slots:
                  }));
         // The device's answer is applied (the next case starts from a quiet window).
         QTRY_VERIFY(replyApplied(device->state().status().windows[0].umdText));
+    }
+
+    // A save is confirmed in the link label for a few seconds.
+    void saveSaysSaved()
+    {
+        click(*panel, "btn_save_to_custom2");
+        QCOMPARE(widget<QLabel>(*panel, "label_link_state")->text(),
+                 QStringLiteral("Saved to Custom 2"));
+        QTRY_COMPARE_WITH_TIMEOUT(widget<QLabel>(*panel, "label_link_state")->text(), QString(),
+                                  8000);
+        sent();
     }
 
     // The factory default replaces the whole show: it is asked first, and
