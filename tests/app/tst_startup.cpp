@@ -194,6 +194,49 @@ private slots:
         QCOMPARE(int(endpoints.localPort), localPort);
     }
 
+    // The heartbeat option, and whether any endpoint option keeps the panel
+    // from the device remembered from an earlier run.
+    void heartbeatAndRemembered_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("heartbeatMs");
+        QTest::addColumn<bool>("endpointGiven");
+        QTest::newRow("defaults") << QStringList{} << true << -1 << false;
+        QTest::newRow("heartbeat") << QStringList{"--heartbeat-ms", "500"} << true << 500 << false;
+        QTest::newRow("heartbeat off") << QStringList{"--heartbeat-ms", "0"} << true << 0 << false;
+        QTest::newRow("broadcast address")
+            << QStringList{"--broadcast-address", "127.0.0.1"} << true << -1 << true;
+        QTest::newRow("device port") << QStringList{"--device-port", "7001"} << true << -1 << true;
+        QTest::newRow("local port") << QStringList{"--local-port", "0"} << true << -1 << true;
+        QTest::newRow("negative heartbeat")
+            << QStringList{"--heartbeat-ms", "-1"} << false << -1 << false;
+        QTest::newRow("heartbeat not a number")
+            << QStringList{"--heartbeat-ms", "2s"} << false << -1 << false;
+        QTest::newRow("heartbeat over a day")
+            << QStringList{"--heartbeat-ms", "86400001"} << false << -1 << false;
+    }
+    void heartbeatAndRemembered()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, valid);
+        QCommandLineParser parser;
+        LinkEndpoints endpoints;
+        QString error;
+        int heartbeat = 12345;
+        const PanelCommand command = readPanelOptions(
+            parser, QStringList{"lv4420-panel"} + arguments, endpoints, error, &heartbeat);
+        QCOMPARE(command, valid ? PanelCommand::Run : PanelCommand::Refused);
+        if (!valid) {
+            QVERIFY2(error.startsWith(QLatin1String("--heartbeat-ms: ")), qPrintable(error));
+            return;
+        }
+        QFETCH(int, heartbeatMs);
+        QFETCH(bool, endpointGiven);
+        QCOMPARE(heartbeat, heartbeatMs);
+        QCOMPARE(endpointOptionGiven(parser), endpointGiven);
+    }
+
     void textOnly_data()
     {
         QTest::addColumn<QString>("argument");
