@@ -171,6 +171,30 @@ private slots:
         QCOMPARE(p.device.codes(), QList<int>{lv::CmdOneToOne});
     }
 
+    // A reported UMD text, even one longer than a field holds, is never sent
+    // back by a visit to its field.
+    void reportedTextIsNotSentBack()
+    {
+        Panel p;
+        p.countApplications();
+        QVERIFY(p.choose());
+        StatusPayload status = p.device.state().status();
+        status.windows[0].umdText = QStringLiteral("TENLETTERS");
+        status.windows[1].umdText = QStringLiteral("CAM 2");
+        QVERIFY(p.reply(status));
+        p.device.setAnswering(false);
+        p.device.clearFrames();
+        auto *first = p.w->findChild<QLineEdit *>("lineEdit_sdi1");
+        auto *second = p.w->findChild<QLineEdit *>("lineEdit_sdi2");
+        QCOMPARE(first->text(), QStringLiteral("TENLETTE"));
+        reveal(first);
+        first->setFocus();
+        second->setFocus();
+        QTest::keyClick(second, Qt::Key_Return);
+        p.w->findChild<QLineEdit *>("lineEdit_sdi3")->setFocus();
+        QVERIFY(!p.device.waitForFrames(1, 200));
+    }
+
     // A layout code the panel does not know keeps the last preview and says so.
     void unknownLayoutKeepsThePreview()
     {
