@@ -124,21 +124,9 @@ void BM_DayOfSameHeartbeatReplies(benchmark::State &state)
 }
 BENCHMARK(BM_DayOfSameHeartbeatReplies)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    lvInitResources();
-    qInstallMessageHandler(dropMessages);
-    benchmark::Initialize(&argc, argv);
-    theBench = std::make_unique<Bench>();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theBench.reset();
-    return 0;
+    return runWithPanelBench(argc, argv, theBench);
 }

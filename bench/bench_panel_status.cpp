@@ -116,21 +116,9 @@ void BM_ClickToDatagram(benchmark::State &state)
 }
 BENCHMARK(BM_ClickToDatagram)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    lvInitResources();
-    qInstallMessageHandler(dropMessages);
-    benchmark::Initialize(&argc, argv);
-    theBench = std::make_unique<Bench>();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theBench.reset();
-    return 0;
+    return runWithPanelBench(argc, argv, theBench);
 }

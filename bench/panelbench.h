@@ -4,9 +4,12 @@
 
 #include "panel/lvx_widget.h"
 #include "protocol/lvx4420workdata.h"
+#include "resources/resources.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QUdpSocket>
+#include <benchmark/benchmark.h>
 #include <memory>
 
 struct PanelBench {
@@ -29,3 +32,21 @@ struct PanelBench {
         exposed = QTest::qWaitForWindowExposed(w.get());
     }
 };
+
+// Runs the registered benchmarks on the offscreen platform (unless another is
+// chosen), with the panel's messages silenced and one PanelBench in `holder`
+// for as long as they run.
+inline int runWithPanelBench(int argc, char **argv, std::unique_ptr<PanelBench> &holder)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    lvInitResources();
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    benchmark::Initialize(&argc, argv);
+    holder = std::make_unique<PanelBench>();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    holder.reset();
+    return 0;
+}
