@@ -25,8 +25,7 @@ enum class PanelCommand {
 // `heartbeatMs`, when given, receives --heartbeat-ms (-1 when not set: the
 // medium's default).
 PanelCommand readPanelOptions(QCommandLineParser &parser, const QStringList &arguments,
-                              LinkEndpoints &endpoints, QString &error,
-                              int *heartbeatMs = nullptr);
+                              LinkEndpoints &endpoints, QString &error, int *heartbeatMs = nullptr);
 
 // Whether the command line names any link endpoint; then the device
 // remembered from an earlier run is not contacted.

@@ -96,8 +96,8 @@ bool FourScren::writeFrame(QUdpSocket *socket, QSerialPort *serialPort, const QH
     } else if (!serialPort || !serialPort->isOpen()) {
         reason = QStringLiteral("serial line: the port is not open");
     } else if (serialPort->write(frame) != frame.size()) {
-        reason = QStringLiteral("serial %1: %2")
-                     .arg(serialPort->portName(), serialPort->errorString());
+        reason =
+            QStringLiteral("serial %1: %2").arg(serialPort->portName(), serialPort->errorString());
     }
     if (reason.isEmpty())
         return true;

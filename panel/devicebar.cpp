@@ -92,8 +92,9 @@ void LVX_Widget::on_btn_add_device_clicked()
             scanLink->sendDiscoveryTo(address);
             return;
         }
-        dialog.setLabelText(tr("'%1' is not an IPv4 address (allowed: %2).").arg(text, lv::ipv4Form()) +
-                            QLatin1Char('\n') + ask);
+        dialog.setLabelText(
+            tr("'%1' is not an IPv4 address (allowed: %2).").arg(text, lv::ipv4Form()) +
+            QLatin1Char('\n') + ask);
     }
 }
 
@@ -142,7 +143,8 @@ void LVX_Widget::listAnsweringDevice(const QString &name)
     const quint32 ip = serial ? 0 : QHostAddress(address).toIPv4Address();
     {
         const QSignalBlocker quiet(list);
-        list->addItem(name + DeviceSeparator + (serial ? tr("serial %1").arg(serialPath()) : address));
+        list->addItem(name + DeviceSeparator +
+                      (serial ? tr("serial %1").arg(serialPath()) : address));
         const int item = list->count() - 1;
         list->setItemData(item, ip, IpRole);
         list->setItemData(item, int(lv::DeviceAddress1), Address1Role);

@@ -219,8 +219,7 @@ private:
     bool confirmWorkModeChange(const QString &question);
     // A modal Ok / Cancel question (object names `boxName`, `buttonPrefix`_yes
     // and _no); true when the operator chose Ok.
-    bool askOkCancel(const QString &boxName, const QString &buttonPrefix,
-                     const QString &question);
+    bool askOkCancel(const QString &boxName, const QString &buttonPrefix, const QString &question);
     // Tests reach the status-reply flag through this class.
     friend class PanelTestAccess;
 

@@ -66,9 +66,8 @@ void LVX_Widget::loadPreset(int preset, int pauseMs)
     // The window keeps handling events (replies, clicks, another preset)
     // while the device loads; it may be gone when the pause ends. The link
     // label says the panel is busy, and the heartbeat waits.
-    showLinkNote(preset == 0 ? tr("loading the factory default…")
-                             : tr("loading Custom %1…").arg(preset),
-                 0);
+    showLinkNote(
+        preset == 0 ? tr("loading the factory default…") : tr("loading Custom %1…").arg(preset), 0);
     monitor->setPaused(true);
     const QPointer<LVX_Widget> self(this);
     waitProcessingEvents(pauseMs);

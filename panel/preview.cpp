@@ -192,7 +192,8 @@ void LVX_Widget::restoreTileColours(const QVector<ModeGroupBox *> &tiles)
         tiles[k]->ensurePolished();
         for (const windowcache::ColourRow &colour : windowcache::colourRows)
             tiles[k]->applySetting(quint8(colour.code),
-                                   windowAttrCache[std::size_t(colour.row)][std::size_t(k)], QString());
+                                   windowAttrCache[std::size_t(colour.row)][std::size_t(k)],
+                                   QString());
     }
 }
 

@@ -118,8 +118,7 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
     noteUnknownLayout(knownLayout ? -1 : int(status.layoutModeCode));
     const int family = lv::layoutFamily(status.layoutModeCode);
     const QSize previewArea = ui->groupBox_mode->size();
-    if (knownLayout &&
-        (!layoutUnchanged || previewArea != statusLayoutArea || family == 0)) {
+    if (knownLayout && (!layoutUnchanged || previewArea != statusLayoutArea || family == 0)) {
         showLayoutMode(status.layoutModeCode);
         statusLayoutArea = previewArea;
     }

@@ -23,7 +23,7 @@ struct ColourRow {
     Row row;
 };
 inline constexpr ColourRow colourRows[] = {
-    {0x3B, UmdTextColour},      {0x3C, UmdBackgroundColour},     {0x3D, FormatTextColour},
-    {0x3E, FormatBackgroundColour}, {0x54, TimeCodeTextColour}, {0x55, TimeCodeBackgroundColour},
+    {0x3B, UmdTextColour},          {0x3C, UmdBackgroundColour}, {0x3D, FormatTextColour},
+    {0x3E, FormatBackgroundColour}, {0x54, TimeCodeTextColour},  {0x55, TimeCodeBackgroundColour},
 };
 } // namespace windowcache

@@ -3,8 +3,8 @@
 // the selected device, and the device going away and coming back.
 
 #include "e2esupport.h"
-#include "panel/lvx_widget.h"
 #include "link/frame.h"
+#include "panel/lvx_widget.h"
 #include "protocol/statuspayload.h"
 #include "protocol/tables.h"
 #include "settings/setwidget.h"

@@ -174,9 +174,9 @@ private slots:
         }
 
         // The controller changes the device; the window follows by itself.
-        const CtlResult ctl = runCtl({"--device", "127.0.0.1", "--port",
-                                      QString::number(sim.port()), "--local-port", "0",
-                                      "umd-text", "1", "CTL-1"});
+        const CtlResult ctl =
+            runCtl({"--device", "127.0.0.1", "--port", QString::number(sim.port()), "--local-port",
+                    "0", "umd-text", "1", "CTL-1"});
         QVERIFY2(ctl.code == 0, ctl.err.constData());
         QElapsedTimer timer;
         timer.start();

@@ -10,9 +10,9 @@
 #include "settings/setwidget.h"
 
 #include <QComboBox>
-#include <QLineEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -187,13 +187,13 @@ private slots:
             QVERIFY(connectSerial(w, sim.ptyPath()));
 
         // A device on the serial line is listed by the line's path.
-        const QString item =
-            QStringLiteral("STUDIO B------%1")
-                .arg(serial ? QStringLiteral("serial ") + sim.ptyPath()
-                            : QStringLiteral("127.0.0.1"));
+        const QString item = QStringLiteral("STUDIO B------%1")
+                                 .arg(serial ? QStringLiteral("serial ") + sim.ptyPath()
+                                             : QStringLiteral("127.0.0.1"));
         const auto addressFields = [] {
             QStringList texts;
-            for (const char *name : {"lineEdit_ip", "lineEdit_subnetMask", "lineEdit_defaultGateway"})
+            for (const char *name :
+                 {"lineEdit_ip", "lineEdit_subnetMask", "lineEdit_defaultGateway"})
                 texts << settingsWindow()->findChild<QLineEdit *>(name)->text();
             return texts;
         };
@@ -250,12 +250,11 @@ private slots:
         panel.reset();
         panel = startPanel(endpoints);
         contactDeviceAtStart(*panel, 0, true);
-        const QString factoryItem =
-            QStringLiteral("QUAD SPLIT------%1")
-                .arg(serial ? QStringLiteral("serial ") + sim.ptyPath()
-                            : QStringLiteral("127.0.0.1"));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            panel->findChild<QComboBox *>("comboBox_devName")->currentText(), factoryItem, 5000);
+        const QString factoryItem = QStringLiteral("QUAD SPLIT------%1")
+                                        .arg(serial ? QStringLiteral("serial ") + sim.ptyPath()
+                                                    : QStringLiteral("127.0.0.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->findChild<QComboBox *>("comboBox_devName")->currentText(),
+                                  factoryItem, 5000);
         QCOMPARE(panel->interfaceSelector(), uchar(serial ? 0 : 1));
         QTRY_COMPARE_WITH_TIMEOUT(differences(*panel, factory), QString(), 5000);
 

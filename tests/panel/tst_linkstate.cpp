@@ -26,9 +26,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 #include <functional>
-#include <QTest>
 #include <memory>
 
 namespace
@@ -71,8 +71,9 @@ struct Panel {
     }
     void countApplications()
     {
-        QObject::connect(w->findChild<LVX4420_workdata *>(), &LVX4420_workdata::on_signals_Data,
-                         w.get(), [this] { ++applied; }, Qt::QueuedConnection);
+        QObject::connect(
+            w->findChild<LVX4420_workdata *>(), &LVX4420_workdata::on_signals_Data, w.get(),
+            [this] { ++applied; }, Qt::QueuedConnection);
     }
     int applied = 0;
 };
@@ -394,7 +395,8 @@ private slots:
         QSignalSpy failed(p.w->findChild<LVX4420_workdata *>(), &FourScren::sendFailed);
         click(*p.w, QStringLiteral("btn_all_osd_enable"));
         QCOMPARE(failed.count(), 1);
-        QVERIFY2(p.linkLabel()->text().startsWith(QStringLiteral("serial line (closed) · command not sent: ")),
+        QVERIFY2(p.linkLabel()->text().startsWith(
+                     QStringLiteral("serial line (closed) · command not sent: ")),
                  qPrintable(p.linkLabel()->text()));
         QVERIFY(p.linkLabel()->toolTip().contains(QLatin1String("not open")));
     }

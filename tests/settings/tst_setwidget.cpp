@@ -211,8 +211,8 @@ void TestSetWidget::metaInterface()
         methods << QString::fromLatin1(meta.method(i).methodSignature());
     QCOMPARE(methods,
              QStringList({"setLanConnect(uchar)", "applyIP(int,QString,QString,QString)",
-                          "serialPortClosed(QString)",
-                          "on_btn_connect_clicked()", "on_comboBox_connection_mode_activated(int)",
+                          "serialPortClosed(QString)", "on_btn_connect_clicked()",
+                          "on_comboBox_connection_mode_activated(int)",
                           "on_comboBox_network_activated(int)", "on_btn_apply_clicked()"}));
     QCOMPARE(meta.method(meta.methodOffset()).methodType(), QMetaMethod::Signal);
     QCOMPARE(meta.method(meta.methodOffset() + 1).methodType(), QMetaMethod::Signal);

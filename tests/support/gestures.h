@@ -8,10 +8,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 // The child of `window` named `name`; a missing one ends the test program.
 template <typename T> T *widget(QWidget &window, const QString &name)
