@@ -199,10 +199,12 @@ void LVX_Widget::setInterface(uchar mode)
 {
     const bool changed = mode != cInterface;
     cInterface = mode;
-    // Commands now take another link: the label names it, and the heartbeat
-    // reads the device over it.
-    if (changed && monitor->isWatching())
-        watchChosenDevice();
+    // Commands now take another link: the label names it, and the device is
+    // read over it at once.
+    if (changed && monitor->isWatching()) {
+        monitor->moveTo(cInterface, linkName());
+        showLinkState();
+    }
 }
 
 void LVX_Widget::onApplyIP(int network, QString ip, QString subnetMask, QString defaultGateway)

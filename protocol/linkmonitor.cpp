@@ -61,12 +61,19 @@ void LinkMonitor::stop()
     setState(State::None);
 }
 
-void LinkMonitor::setInterface(uchar cInterface)
+void LinkMonitor::moveTo(uchar cInterface, const QString &where)
 {
-    if (cInterface == m_interface)
-        return;
     m_interface = cInterface;
+    m_where = where;
+    if (!m_watching)
+        return;
+    // A read-all still out went over the old link: its answer is not awaited.
+    m_answerTimer.stop();
+    m_outstanding = false;
     restartHeartbeat();
+    m_sendingHeartbeat = true;
+    m_link->sendReadAll(m_interface);
+    m_sendingHeartbeat = false;
 }
 
 void LinkMonitor::setPaused(bool paused)

@@ -45,8 +45,9 @@ public:
     void watch(uchar cInterface, const QString &where);
     // No device chosen: nothing is sent, the state is None.
     void stop();
-    // Follows the panel's interface selector while a device is watched.
-    void setInterface(uchar cInterface);
+    // Commands now go over another link (`cInterface`, named `where`): the
+    // device is read over it at once, and the state follows its answer.
+    void moveTo(uchar cInterface, const QString &where);
     // No heartbeat while paused (a preset loading); misses still count.
     void setPaused(bool paused);
 
