@@ -289,9 +289,14 @@ void TstSimServer::bindAddress()
 
 void TstSimServer::version()
 {
-    const Run r = runSim({"--version"});
-    QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QByteArray("lv4420-sim " LV_VERSION "\n"));
+    // The program ends by itself: waited for whole (a sanitized build takes
+    // its time to exit after the line is out).
+    QProcess p;
+    p.start(QStringLiteral(SIM_PATH), {QStringLiteral("--version")});
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray("lv4420-sim " LV_VERSION "\n"));
 }
 
 QTEST_GUILESS_MAIN(TstSimServer)
