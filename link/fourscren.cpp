@@ -89,7 +89,9 @@ bool FourScren::writeFrame(QUdpSocket *socket, QSerialPort *serialPort, const QH
 {
     QString reason;
     if (cInterface != 0) {
-        if (to.isNull())
+        // 0.0.0.0 (a device found over the serial line) would reach this
+        // host, not a device.
+        if (to.isNull() || to == QHostAddress(QHostAddress::AnyIPv4))
             reason = QStringLiteral("LAN: no device address to send to");
         else if (socket->writeDatagram(frame, to, m_endpoints.devicePort) != frame.size())
             reason = QStringLiteral("LAN %1: %2").arg(to.toString(), socket->errorString());

@@ -5,6 +5,7 @@
 #include "link/frame.h"
 #include "protocol/lvx4420workdata.h"
 
+#include <QUdpSocket>
 #include <QtTest>
 #include <functional>
 
@@ -63,6 +64,8 @@ private slots:
     void builderRefusesOversizedBody();
     void dottedOctets_data();
     void dottedOctets();
+    void writesAreChecked_data();
+    void writesAreChecked();
 };
 
 void TstEncoders::encoders_data()
@@ -265,6 +268,49 @@ void TstEncoders::dottedOctets()
     QFETCH(QString, text);
     QFETCH(QByteArray, octets);
     QCOMPARE(::dottedOctets(text).toHex(), octets.toHex());
+}
+
+void TstEncoders::writesAreChecked_data()
+{
+    QTest::addColumn<int>("iface");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason"); // empty: the frame goes out
+    QTest::newRow("LAN to a device") << 1 << "127.0.0.1"
+                                     << "";
+    QTest::newRow("LAN, no device chosen") << 1 << ""
+                                           << "LAN: no device address to send to";
+    // A device found over the serial line has 0.0.0.0, which is this host.
+    QTest::newRow("LAN, device of the serial line") << 1 << "0.0.0.0"
+                                                    << "LAN: no device address to send to";
+    QTest::newRow("serial line without a port") << 0 << "0.0.0.0"
+                                                << "serial line: the port is not open";
+}
+
+// A frame that cannot be written is reported, never dropped in silence.
+void TstEncoders::writesAreChecked()
+{
+    QFETCH(int, iface);
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    QUdpSocket device;
+    QVERIFY(device.bind(QHostAddress::LocalHost, 0));
+    LinkEndpoints ep;
+    ep.localPort = 0;
+    ep.devicePort = device.localPort();
+    LVX4420_workdata work(nullptr, ep);
+    work.setTarget(target, 0xA1, 0xFF);
+    QSignalSpy failed(&work, &FourScren::sendFailed);
+    QSignalSpy sent(&work, &LVX4420_workdata::frameSent);
+    work.sendLock(uchar(iface), 1);
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(work.commandsSent(), quint64(1));
+    if (reason.isEmpty()) {
+        QCOMPARE(failed.count(), 0);
+        QTRY_VERIFY(device.hasPendingDatagrams());
+    } else {
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), reason);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstEncoders)
