@@ -79,23 +79,31 @@ void LVX_Widget::scanAtStart()
 void LVX_Widget::on_btn_add_device_clicked()
 {
     // The search does not cross subnets: a device elsewhere is asked directly.
-    QInputDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("addDeviceDialog"));
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setWindowTitle(tr("Add a device"));
+    // The dialog belongs to the window, so it goes with it if the window is
+    // destroyed while it is open.
+    const QPointer<QInputDialog> dialog = new QInputDialog(this);
+    dialog->setObjectName(QStringLiteral("addDeviceDialog"));
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setWindowTitle(tr("Add a device"));
     const QString ask = tr("IPv4 address of the device:");
-    dialog.setLabelText(ask);
-    while (dialog.exec() == QDialog::Accepted) {
-        const QString text = dialog.textValue().trimmed();
+    dialog->setLabelText(ask);
+    for (;;) {
+        const int result = dialog->exec();
+        if (!dialog)
+            return; // the window is gone
+        if (result != QDialog::Accepted)
+            break;
+        const QString text = dialog->textValue().trimmed();
         const QHostAddress address = lv::ipv4Address(text);
         if (!address.isNull()) {
             scanLink->sendDiscoveryTo(address);
-            return;
+            break;
         }
-        dialog.setLabelText(
+        dialog->setLabelText(
             tr("'%1' is not an IPv4 address (allowed: %2).").arg(text, lv::ipv4Form()) +
             QLatin1Char('\n') + ask);
     }
+    delete dialog;
 }
 
 bool LVX_Widget::contactRememberedDevice()

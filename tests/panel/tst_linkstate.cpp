@@ -22,6 +22,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -375,6 +376,19 @@ private slots:
         QCOMPARE(device.codes().first(), int(lv::DiscoveryCode));
         QTRY_COMPARE(w.findChild<QComboBox *>("comboBox_devName")->currentText(),
                      QStringLiteral("QUAD SPLIT------127.0.0.1"));
+    }
+
+    // Closing the window while ADD… asks is safe.
+    void closedDuringAddDialog()
+    {
+        FakeDevice device;
+        auto *w = new LVX_Widget(nullptr, device.endpoints());
+        const QPointer<LVX_Widget> alive(w);
+        onNextDialog([w](QWidget *) { delete w; });
+        QMetaObject::invokeMethod(w->findChild<QPushButton *>("btn_add_device"), "click",
+                                  Qt::QueuedConnection);
+        QTRY_VERIFY(!alive);
+        QVERIFY(!device.waitForFrames(1, 100));
     }
 
     // A command that cannot be written is shown in the link label.
