@@ -31,20 +31,35 @@ bool decimalDigitsOnly(const QString &text)
     });
 }
 
-bool portFromOption(const QCommandLineParser &parser, const char *name, bool zeroAllowed,
-                    quint16 &port, QString &error)
+// Reads option `name` as a decimal number from `min` to `max`; an unset
+// option leaves `value` alone. Refused: one line naming the option, the text
+// and what is allowed (`what`: "a port", ...).
+bool numberFromOption(const QCommandLineParser &parser, const char *name, uint min, uint max,
+                      const char *what, uint &value, QString &error)
 {
     const QString option = QLatin1String(name);
     if (!parser.isSet(option))
         return true;
     const QString text = parser.value(option);
     bool ok = false;
-    const uint value = text.toUInt(&ok);
-    if (!ok || !decimalDigitsOnly(text) || value > 65535 || (value == 0 && !zeroAllowed)) {
-        error = QStringLiteral("--%1: '%2' is not a port (allowed: %3-65535)")
-                    .arg(option, text, zeroAllowed ? QStringLiteral("0") : QStringLiteral("1"));
+    const uint number = text.toUInt(&ok);
+    if (!ok || !decimalDigitsOnly(text) || number < min || number > max) {
+        error = QStringLiteral("--%1: '%2' is not %3 (allowed: %4-%5)")
+                    .arg(option, text, QLatin1String(what))
+                    .arg(min)
+                    .arg(max);
         return false;
     }
+    value = number;
+    return true;
+}
+
+bool portFromOption(const QCommandLineParser &parser, const char *name, bool zeroAllowed,
+                    quint16 &port, QString &error)
+{
+    uint value = port;
+    if (!numberFromOption(parser, name, zeroAllowed ? 0 : 1, 65535, "a port", value, error))
+        return false;
     port = quint16(value);
     return true;
 }
@@ -124,22 +139,12 @@ PanelCommand readPanelOptions(QCommandLineParser &parser, const QStringList &arg
     }
     if (!endpointsFromOptions(parser, endpoints, error))
         return PanelCommand::Refused;
-    const QString heartbeat = QLatin1String(HeartbeatOption);
-    int interval = -1;
-    if (parser.isSet(heartbeat)) {
-        const QString text = parser.value(heartbeat);
-        bool ok = false;
-        const uint value = text.toUInt(&ok);
-        if (!ok || !decimalDigitsOnly(text) || value > MaxHeartbeatMs) {
-            error = QStringLiteral("--%1: '%2' is not a number of milliseconds (allowed: 0-%3)")
-                        .arg(heartbeat, text)
-                        .arg(MaxHeartbeatMs);
-            return PanelCommand::Refused;
-        }
-        interval = int(value);
-    }
+    uint interval = 0;
+    if (!numberFromOption(parser, HeartbeatOption, 0, MaxHeartbeatMs, "a number of milliseconds",
+                          interval, error))
+        return PanelCommand::Refused;
     if (heartbeatMs)
-        *heartbeatMs = interval;
+        *heartbeatMs = parser.isSet(QLatin1String(HeartbeatOption)) ? int(interval) : -1;
     return PanelCommand::Run;
 }
 

@@ -151,8 +151,7 @@ void LVX_Widget::listAnsweringDevice(const QString &name)
     const quint32 ip = serial ? 0 : QHostAddress(address).toIPv4Address();
     {
         const QSignalBlocker quiet(list);
-        list->addItem(name + DeviceSeparator +
-                      (serial ? tr("serial %1").arg(serialPath()) : address));
+        list->addItem(name + DeviceSeparator + (serial ? serialLinkName() : address));
         const int item = list->count() - 1;
         list->setItemData(item, ip, IpRole);
         list->setItemData(item, int(lv::DeviceAddress1), Address1Role);
@@ -163,18 +162,13 @@ void LVX_Widget::listAnsweringDevice(const QString &name)
     watchChosenDevice();
 }
 
-QString LVX_Widget::serialPath() const
-{
-    return settingsPanel->serialPath();
-}
-
 void LVX_Widget::rememberChosenDevice()
 {
     QSettings settings;
     if (cInterface == 0) {
         settings.remove(AddressKey);
         settings.remove(PortKey);
-        settings.setValue(SerialKey, serialPath());
+        settings.setValue(SerialKey, settingsPanel->serialPath());
         settings.setValue(BaudKey, int(settingsPanel->serialPort()->baudRate()));
     } else {
         settings.remove(SerialKey);
@@ -205,8 +199,8 @@ void LVX_Widget::onDeviceTableChanged()
             const QByteArray name = entry.nameBytes();
             // A device that answered over the serial line has no address:
             // the list names the line instead.
-            const QString where = entry.ip == 0 ? tr("serial %1").arg(serialPath())
-                                                : QHostAddress(entry.ip).toString();
+            const QString where =
+                entry.ip == 0 ? serialLinkName() : QHostAddress(entry.ip).toString();
             list->addItem(QString::fromLatin1(name.constData(), name.size()) + DeviceSeparator +
                           where);
             const int item = list->count() - 1;

@@ -59,18 +59,20 @@ void LVX_Widget::setHeartbeatInterval(int milliseconds)
     monitor->setHeartbeatInterval(milliseconds);
 }
 
+QString LVX_Widget::serialLinkName() const
+{
+    const QString path = settingsPanel->serialPath();
+    return path.isEmpty() ? tr("serial line (closed)") : tr("serial %1").arg(path);
+}
+
 QString LVX_Widget::linkName() const
 {
-    if (cInterface == 0) {
-        const QString path = serialPath();
-        return path.isEmpty() ? tr("serial line (closed)") : tr("serial %1").arg(path);
-    }
-    return tr("LAN %1").arg(workData->targetAddress());
+    return cInterface == 0 ? serialLinkName() : tr("LAN %1").arg(workData->targetAddress());
 }
 
 void LVX_Widget::watchChosenDevice()
 {
-    monitor->watch(cInterface, linkName());
+    monitor->watch(cInterface);
     showLinkState();
 }
 
@@ -130,22 +132,27 @@ void LVX_Widget::showLinkNote(const QString &text, int milliseconds)
     showLinkState();
 }
 
+void LVX_Widget::showLinkFault(const char *what, const QString &note, const QString &reason,
+                               int milliseconds)
+{
+    std::fprintf(stderr, "lv4420-panel: %s: %s\n", what, reason.toLocal8Bit().constData());
+    std::fflush(stderr);
+    showLinkNote(note, milliseconds);
+}
+
 void LVX_Widget::showSendFailure(const QString &reason)
 {
     lastSendFailure = reason;
-    std::fprintf(stderr, "lv4420-panel: command not sent: %s\n", reason.toLocal8Bit().constData());
-    std::fflush(stderr);
-    showLinkNote(tr("command not sent: %1").arg(reason), SendFailureNoteMs);
+    showLinkFault("command not sent", tr("command not sent: %1").arg(reason), reason,
+                  SendFailureNoteMs);
 }
 
 void LVX_Widget::showSerialClosed(const QString &reason)
 {
     // Commands written now would go nowhere; the heartbeat turns the link
     // stale and offline, and this says why.
-    std::fprintf(stderr, "lv4420-panel: serial port closed: %s\n",
-                 reason.toLocal8Bit().constData());
-    std::fflush(stderr);
-    showLinkNote(tr("serial port closed: %1").arg(reason), SerialClosedNoteMs);
+    showLinkFault("serial port closed", tr("serial port closed: %1").arg(reason), reason,
+                  SerialClosedNoteMs);
 }
 
 void LVX_Widget::noteUnknownLayout(int code)

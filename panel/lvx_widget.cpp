@@ -202,7 +202,7 @@ void LVX_Widget::setInterface(uchar mode)
     // Commands now take another link: the label names it, and the device is
     // read over it at once.
     if (changed && monitor->isWatching()) {
-        monitor->moveTo(cInterface, linkName());
+        monitor->moveTo(cInterface);
         showLinkState();
     }
 }

@@ -294,8 +294,13 @@ private:
     void showLinkNote(const QString &text, int milliseconds);
     void showSendFailure(const QString &reason);
     void showSerialClosed(const QString &reason);
+    // One line on stderr ("lv4420-panel: WHAT: REASON") and `note` in the label.
+    void showLinkFault(const char *what, const QString &note, const QString &reason,
+                       int milliseconds);
     // Where commands go now: "LAN 10.0.0.5" or "serial /dev/ttyUSB0".
     QString linkName() const;
+    // "serial /dev/ttyUSB0", or that the serial line is closed.
+    QString serialLinkName() const;
     void watchChosenDevice();
     // The preview shows the last known layout when the device reports one
     // the panel does not know; the link label's tooltip says so.
@@ -312,7 +317,6 @@ private:
     // Lists a device that answered a read-all directly (the remembered one)
     // and chooses it without reading it again.
     void listAnsweringDevice(const QString &name);
-    QString serialPath() const;
     bool readSentForScan = false;
     bool chooseOnlyDevice = false;
     bool probingRemembered = false;

@@ -3,6 +3,8 @@
 // window, what the device last reported or the panel last sent. The audio and
 // colour pages read it to show the window their window selector shows.
 
+#include "protocol/tables.h"
+
 namespace windowcache
 {
 enum Row : int {
@@ -23,7 +25,11 @@ struct ColourRow {
     Row row;
 };
 inline constexpr ColourRow colourRows[] = {
-    {0x3B, UmdTextColour},          {0x3C, UmdBackgroundColour}, {0x3D, FormatTextColour},
-    {0x3E, FormatBackgroundColour}, {0x54, TimeCodeTextColour},  {0x55, TimeCodeBackgroundColour},
+    {lv::CmdUmdTextColor, UmdTextColour},
+    {lv::CmdUmdBackgroundColor, UmdBackgroundColour},
+    {lv::CmdFormatStatusTextColor, FormatTextColour},
+    {lv::CmdFormatStatusBackgroundColor, FormatBackgroundColour},
+    {lv::CmdTimeCodeTextColor, TimeCodeTextColour},
+    {lv::CmdTimeCodeBackgroundColor, TimeCodeBackgroundColour},
 };
 } // namespace windowcache

@@ -40,10 +40,9 @@ int LinkMonitor::answerTime() const
     return m_interface == 0 ? SerialAnswerMs : LanAnswerMs;
 }
 
-void LinkMonitor::watch(uchar cInterface, const QString &where)
+void LinkMonitor::watch(uchar cInterface)
 {
     m_interface = cInterface;
-    m_where = where;
     m_watching = true;
     m_misses = 0;
     m_sinceAnswer.start();
@@ -51,29 +50,16 @@ void LinkMonitor::watch(uchar cInterface, const QString &where)
     setState(State::Online);
 }
 
-void LinkMonitor::stop()
-{
-    m_watching = false;
-    m_heartbeat.stop();
-    m_answerTimer.stop();
-    m_outstanding = false;
-    m_misses = 0;
-    setState(State::None);
-}
-
-void LinkMonitor::moveTo(uchar cInterface, const QString &where)
+void LinkMonitor::moveTo(uchar cInterface)
 {
     m_interface = cInterface;
-    m_where = where;
     if (!m_watching)
         return;
     // A read-all still out went over the old link: its answer is not awaited.
     m_answerTimer.stop();
     m_outstanding = false;
     restartHeartbeat();
-    m_sendingHeartbeat = true;
-    m_link->sendReadAll(m_interface);
-    m_sendingHeartbeat = false;
+    sendHeartbeat();
 }
 
 void LinkMonitor::setPaused(bool paused)
@@ -105,6 +91,11 @@ void LinkMonitor::beat()
 {
     if (!m_watching || m_paused || m_outstanding)
         return;
+    sendHeartbeat();
+}
+
+void LinkMonitor::sendHeartbeat()
+{
     m_sendingHeartbeat = true;
     m_link->sendReadAll(m_interface);
     m_sendingHeartbeat = false;

@@ -40,28 +40,23 @@ public:
     int answerTime() const;
 
     // Starts watching the device the link targets, over the interface
-    // `cInterface` (0 = serial line), named by `where` (an address or a
-    // path). The device has just answered (it was listed): online.
-    void watch(uchar cInterface, const QString &where);
-    // No device chosen: nothing is sent, the state is None.
-    void stop();
-    // Commands now go over another link (`cInterface`, named `where`): the
-    // device is read over it at once, and the state follows its answer.
-    void moveTo(uchar cInterface, const QString &where);
+    // `cInterface` (0 = serial line). The device has just answered (it was
+    // listed): online.
+    void watch(uchar cInterface);
+    // Commands now go over another link (`cInterface`): the device is read
+    // over it at once, and the state follows its answer.
+    void moveTo(uchar cInterface);
     // No heartbeat while paused (a preset loading); misses still count.
     void setPaused(bool paused);
 
     State state() const { return m_state; }
     bool isWatching() const { return m_watching; }
-    bool isSerial() const { return m_interface == 0; }
-    QString where() const { return m_where; }
     // Milliseconds since the last answer; -1 before the first.
     qint64 sinceLastAnswer() const;
     // Wall-clock time the link went offline (valid while offline).
     QTime offlineSince() const { return m_offlineSince; }
     // Whether the last answer closed a read-all the heartbeat sent.
     bool lastAnswerWasHeartbeat() const { return m_lastAnswerWasHeartbeat; }
-    int missedInARow() const { return m_misses; }
 
     static QString stateName(State state);
 
@@ -72,6 +67,8 @@ signals:
 
 private:
     void beat();
+    // Sends a read-all whose answer counts as the heartbeat's.
+    void sendHeartbeat();
     void restartHeartbeat();
     void readAllSent();
     void answered();
@@ -83,7 +80,6 @@ private:
     QTimer m_answerTimer;
     QElapsedTimer m_sinceAnswer;
     QTime m_offlineSince;
-    QString m_where;
     State m_state = State::None;
     int m_intervalOption = -1;
     int m_misses = 0;
