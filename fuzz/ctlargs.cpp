@@ -10,7 +10,7 @@
 
 #include "fuzz/fuzzcheck.h"
 #include "link/frame.h"
-#include "protocol/lvx4420workdata.h"
+#include "protocol/frames.h"
 #include "protocol/tables.h"
 #include "tools/ctl/commands.h"
 #include "tools/ctl/text.h"
@@ -49,18 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (plan.kind != Plan::Kind::Setting)
         return 0;
-    FUZZ_CHECK(bool(plan.send));
-
-    // A command object that sends nothing: every frame goes to the sink. Its
-    // socket binds to a system-chosen port and stays unused.
-    LinkEndpoints endpoints;
-    endpoints.localPort = 0;
-    static LVX4420_workdata link(nullptr, endpoints);
-    std::vector<QByteArray> frames;
-    link.setTarget(QStringLiteral("127.0.0.1"), lv::DeviceAddress1, lv::DeviceAddress2);
-    link.setFrameSink([&frames](uchar, const QByteArray &frame) { frames.push_back(frame); });
-    plan.send(link, 1);
-    link.setFrameSink({});
+    FUZZ_CHECK(bool(plan.frames));
+    const QVector<QByteArray> frames = plan.frames(lv::FrameTarget{});
     FUZZ_CHECK(!frames.empty());
 
     // Routing commands mean a window in multi-viewer mode and an output in

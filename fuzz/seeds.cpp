@@ -5,7 +5,7 @@
 //     fuzz_seeds <corpus folder>      (one sub-folder per target)
 
 #include "link/frame.h"
-#include "protocol/lvx4420workdata.h"
+#include "protocol/frames.h"
 #include "tools/ctl/commands.h"
 #include "tools/sim/devicestate.h"
 
@@ -82,12 +82,7 @@ int main(int argc, char **argv)
     }
     root = QString::fromLocal8Bit(argv[1]);
 
-    LinkEndpoints endpoints;
-    endpoints.localPort = 0;
-    LVX4420_workdata link(nullptr, endpoints);
-    link.setTarget(QStringLiteral("127.0.0.1"), lv::DeviceAddress1, lv::DeviceAddress2);
-    QList<QByteArray> frames;
-    link.setFrameSink([&frames](uchar, const QByteArray &frame) { frames << frame; });
+    QVector<QByteArray> frames;
 
     DeviceState device;
     QByteArray commandStream; // every command frame in a row
@@ -103,10 +98,11 @@ int main(int argc, char **argv)
         } catch (const ArgumentError &) {
             continue;
         }
-        if (!plan.send)
+        if (!plan.frames)
             continue;
-        frames.clear();
-        plan.send(link, uchar(n & 1));
+        lv::FrameTarget target;
+        target.iface = uchar(n & 1);
+        frames = plan.frames(target);
         QByteArray records;
         for (const QByteArray &frame : frames) {
             commandStream += frame;

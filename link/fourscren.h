@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/deviceentry.h"
 #include "link/endpoints.h"
 #include "link/senderreaders.h"
 
@@ -11,18 +12,6 @@
 class QSerialPort;
 class QUdpSocket;
 
-// One discovered device.
-struct DeviceEntry {
-    quint32 ip = 0;       // sender's IPv4 address; 0 for an answer over the serial port
-    quint8 address1 = 0;  // frame byte 4 of the answer
-    quint8 address2 = 0;  // frame byte 5 of the answer
-    char name[22] = {};   // name bytes, not terminated
-    qint32 nameLast = -1; // index of the last name byte; -1 for no name
-
-    QByteArray nameBytes() const { return QByteArray(name, nameLast + 1); }
-    bool sameDevice(const DeviceEntry &other) const;
-};
-
 // The link object: device discovery over a UDP broadcast or the serial port,
 // the table of answers, and reception of serial bytes, which it republishes
 // through sendSerialData for the protocol object.
@@ -32,7 +21,7 @@ class FourScren : public QObject
 
 public:
     static constexpr int MaxDevices = 128;
-    static constexpr int NameSize = 22;
+    static constexpr int NameSize = DeviceEntry::NameSize;
 
     explicit FourScren(QObject *parent = nullptr, const LinkEndpoints &endpoints = {});
     ~FourScren() override;

@@ -1,6 +1,7 @@
 #include "protocol/lvx4420workdata.h"
 
 #include "link/frame.h"
+#include "protocol/frames.h"
 #include "protocol/statuspayload.h"
 #include "protocol/tables.h"
 
@@ -69,8 +70,7 @@ void LVX4420_workdata::collectFrames(const char *data, int count)
 
 void LVX4420_workdata::takeFrame(const QByteArray &frame)
 {
-    const auto *b = reinterpret_cast<const uchar *>(frame.constData());
-    if (b[4] == DeviceAddress1 && b[5] == DeviceAddress2 && b[CodeOffset] == CmdReadAll)
+    if (isReadAllReply(frame))
         emit on_signals_Data(frame);
 }
 
@@ -95,210 +95,173 @@ void LVX4420_workdata::sendData(uchar cInterface, QByteArray by)
     writeFrame(m_commandSocket, m_serialPort, m_targetHost, cInterface, by);
 }
 
-void LVX4420_workdata::emitFrame(uchar cInterface, const char *debugText, const uchar *buf,
-                                 quint16 length)
+lv::FrameTarget LVX4420_workdata::target(uchar cInterface) const
 {
-    if (length == 0)
+    return {m_address1, m_address2, cInterface};
+}
+
+void LVX4420_workdata::emitFrame(uchar cInterface, const QByteArray &frame)
+{
+    if (frame.isEmpty())
         return;
-    const QByteArray frame(reinterpret_cast<const char *>(buf), length);
-    qDebug().noquote() << QString::fromUtf8(debugText) << hexLine(frame);
+    const int code = uchar(frame[CodeOffset]);
+    qDebug().noquote() << QString::fromUtf8(commandDescription(code)) << hexLine(frame);
     if (m_frameSink)
         m_frameSink(cInterface, frame);
     else
         sendData(cInterface, frame);
-    const int code = buf[CodeOffset];
     if (code != CmdReadAll)
         ++m_commandsSent;
     emit frameSent(code);
 }
 
-void LVX4420_workdata::sendValue(uchar cInterface, quint8 code, const char *debugText, int value)
-{
-    uchar buf[OutFrameCapacity] = {};
-    emitFrame(cInterface, debugText, buf,
-              packFrame(buf, m_address1, m_address2, cInterface, code, uchar(value)));
-}
-
-void LVX4420_workdata::sendPair(uchar cInterface, quint8 code, const char *debugText, int first,
-                                int second)
-{
-    uchar buf[OutFrameCapacity] = {};
-    emitFrame(
-        cInterface, debugText, buf,
-        packFrame(buf, m_address1, m_address2, cInterface, code, uchar(first), uchar(second)));
-}
-
 void LVX4420_workdata::sendIpConfig(uchar cInterface, const QByteArray &addressBytes,
                                     uchar networkMode)
 {
-    QByteArray bytes = addressBytes.left(12);
-    bytes.append(12 - bytes.size(), '\0');
-    uchar buf[OutFrameCapacity] = {};
-    emitFrame(cInterface, "修改IP地址senbuf的数据", buf,
-              packFrameBytesValue(buf, m_address1, m_address2, cInterface, CmdIpConfig,
-                                  reinterpret_cast<const uchar *>(bytes.constData()), 12,
-                                  networkMode));
+    emitFrame(cInterface, frames::ipConfig(target(cInterface), addressBytes, networkMode));
 }
 
 void LVX4420_workdata::sendLoadDefault(uchar cInterface)
 {
-    sendValue(cInterface, CmdLoadDefault, "恢复出厂设置或加载当前文件设置senbuf的数据", 0);
+    emitFrame(cInterface, frames::loadDefault(target(cInterface)));
 }
 
 void LVX4420_workdata::sendCustomName(uchar cInterface, const QString &name)
 {
-    const QByteArray text = utf16leBytes(name, MaxCustomNameChars);
-    uchar buf[OutFrameCapacity] = {};
-    emitFrame(cInterface, "修改自定义名字senbuf的数据", buf,
-              packFrameBytes(buf, m_address1, m_address2, cInterface, CmdCustomName,
-                             reinterpret_cast<const uchar *>(text.constData()), int(text.size())));
+    emitFrame(cInterface, frames::customName(target(cInterface), name));
 }
 
 void LVX4420_workdata::sendOutputFormat(uchar cInterface, int formatCode)
 {
-    sendPair(cInterface, CmdOutputFormat, "修改分辨率senbuf的数据", 0, formatCode);
+    emitFrame(cInterface, frames::outputFormat(target(cInterface), formatCode));
 }
 
 void LVX4420_workdata::sendUmdText(uchar cInterface, int window, const QString &text)
 {
-    const QByteArray bytes = utf16leBytes(text, MaxUmdTextChars);
-    uchar buf[OutFrameCapacity] = {};
-    emitFrame(cInterface, "修改UMD字符文字senbuf的数据", buf,
-              packFrameUmdText(buf, m_address1, m_address2, cInterface, CmdUmdText, uchar(window),
-                               reinterpret_cast<const uchar *>(bytes.constData()),
-                               int(bytes.size())));
+    emitFrame(cInterface, frames::umdText(target(cInterface), window, text));
 }
 
 void LVX4420_workdata::sendReadAll(uchar cInterface)
 {
-    uchar buf[OutFrameCapacity] = {};
-    emitFrame(cInterface, "点击readALL按钮senbuf的数据", buf,
-              packFrame(buf, m_address1, m_address2, cInterface, CmdReadAll));
+    emitFrame(cInterface, frames::readAll(target(cInterface)));
 }
 
 void LVX4420_workdata::sendLayoutMode(uchar cInterface, int mode)
 {
-    sendValue(cInterface, CmdLayoutMode, "修改显示模式列表senbuf的数据", mode);
+    emitFrame(cInterface, frames::layoutMode(target(cInterface), mode));
 }
 
 void LVX4420_workdata::sendWindowSource(uchar cInterface, int input, int window)
 {
-    sendPair(cInterface, CmdWindowSource, "切换sdi输入源senbuf的数据", input, window);
+    emitFrame(cInterface, frames::windowSource(target(cInterface), input, window));
 }
 
 void LVX4420_workdata::sendUmdSwitch(uchar cInterface, int window, int state)
 {
-    sendPair(cInterface, CmdUmdSwitch, "修改UMD字符开关senbuf的数据", window, state);
+    emitFrame(cInterface, frames::umdSwitch(target(cInterface), window, state));
 }
 
 void LVX4420_workdata::sendAudioMeterSwitch(uchar cInterface, int window, int state)
 {
-    sendPair(cInterface, CmdAudioMeterSwitch, "修改音频柱开关senbuf的数据", window, state);
+    emitFrame(cInterface, frames::audioMeterSwitch(target(cInterface), window, state));
 }
 
 void LVX4420_workdata::sendAudioSource(uchar cInterface, int source)
 {
-    sendValue(cInterface, CmdAudioSource, "切换输出声源senbuf的数据", source);
+    emitFrame(cInterface, frames::audioSource(target(cInterface), source));
 }
 
 void LVX4420_workdata::sendUmdTextColor(uchar cInterface, int selector, int color)
 {
-    sendPair(cInterface, CmdUmdTextColor, "修改UMD字符文本颜色senbuf的数据", selector, color);
+    emitFrame(cInterface, frames::umdTextColor(target(cInterface), selector, color));
 }
 
 void LVX4420_workdata::sendUmdBackgroundColor(uchar cInterface, int selector, int color)
 {
-    sendPair(cInterface, CmdUmdBackgroundColor, "修改UMD字符文本背景颜色senbuf的数据", selector,
-             color);
+    emitFrame(cInterface, frames::umdBackgroundColor(target(cInterface), selector, color));
 }
 
 void LVX4420_workdata::sendFormatStatusTextColor(uchar cInterface, int selector, int color)
 {
-    sendPair(cInterface, CmdFormatStatusTextColor, "修改OSD源状态文本颜色senbuf的数据", selector,
-             color);
+    emitFrame(cInterface, frames::formatStatusTextColor(target(cInterface), selector, color));
 }
 
 void LVX4420_workdata::sendFormatStatusBackgroundColor(uchar cInterface, int selector, int color)
 {
-    sendPair(cInterface, CmdFormatStatusBackgroundColor, "修改OSD源状态背景颜色senbuf的数据",
-             selector, color);
+    emitFrame(cInterface, frames::formatStatusBackgroundColor(target(cInterface), selector, color));
 }
 
 void LVX4420_workdata::sendBorderColor(uchar cInterface, int state)
 {
-    sendValue(cInterface, CmdBorderColor, "修改边框开关senbuf的数据", state);
+    emitFrame(cInterface, frames::borderColor(target(cInterface), state));
 }
 
 void LVX4420_workdata::sendLock(uchar cInterface, int state)
 {
-    sendValue(cInterface, CmdLock, "锁定状态(键盘、pc软件)senbuf的数据", state);
+    emitFrame(cInterface, frames::lock(target(cInterface), state));
 }
 
 void LVX4420_workdata::sendWindowAudioChannel(uchar cInterface, int window, int pair)
 {
-    sendPair(cInterface, CmdWindowAudioChannel, "切换窗口输出音频源senbuf的数据", window, pair);
+    emitFrame(cInterface, frames::windowAudioChannel(target(cInterface), window, pair));
 }
 
 void LVX4420_workdata::sendTimeCodeTextColor(uchar cInterface, int selector, int color)
 {
-    sendPair(cInterface, CmdTimeCodeTextColor, "修改OSD源状态文本颜色senbuf的数据", selector,
-             color);
+    emitFrame(cInterface, frames::timeCodeTextColor(target(cInterface), selector, color));
 }
 
 void LVX4420_workdata::sendTimeCodeBackgroundColor(uchar cInterface, int selector, int color)
 {
-    sendPair(cInterface, CmdTimeCodeBackgroundColor, "修改OSD源状态背景颜色senbuf的数据", selector,
-             color);
+    emitFrame(cInterface, frames::timeCodeBackgroundColor(target(cInterface), selector, color));
 }
 
 void LVX4420_workdata::sendAudioAlarmEnable(uchar cInterface, int state)
 {
-    sendValue(cInterface, CmdAudioAlarmEnable, "音频报警使能开关senbuf的数据", state);
+    emitFrame(cInterface, frames::audioAlarmEnable(target(cInterface), state));
 }
 
 void LVX4420_workdata::sendFontSize(uchar cInterface, int size)
 {
-    sendValue(cInterface, CmdFontSize, "设置输出的字体大小senbuf的数据", size);
+    emitFrame(cInterface, frames::fontSize(target(cInterface), size));
 }
 
 void LVX4420_workdata::sendSaveCustom(uchar cInterface, int preset)
 {
-    sendValue(cInterface, CmdSaveCustom, "保存当前的配置到custom1/custom2senbuf的数据", preset);
+    emitFrame(cInterface, frames::saveCustom(target(cInterface), preset));
 }
 
 void LVX4420_workdata::sendLoadCustom(uchar cInterface, int preset)
 {
-    sendValue(cInterface, CmdLoadCustom, "加载custom1/custom2配置senbuf的数据", preset);
+    emitFrame(cInterface, frames::loadCustom(target(cInterface), preset));
 }
 
 void LVX4420_workdata::sendOneToOne(uchar cInterface)
 {
-    uchar buf[OutFrameCapacity] = {};
-    emitFrame(cInterface, "矩阵一一对应senbuf的数据", buf,
-              packFrame(buf, m_address1, m_address2, cInterface, CmdOneToOne));
+    emitFrame(cInterface, frames::oneToOne(target(cInterface)));
 }
 
 void LVX4420_workdata::sendAllAudioMeters(uchar cInterface, int state)
 {
-    sendValue(cInterface, CmdAllAudioMeters, "修改所有音频柱开关senbuf的数据", state);
+    emitFrame(cInterface, frames::allAudioMeters(target(cInterface), state));
 }
 
 void LVX4420_workdata::sendAllUmd(uchar cInterface, int state)
 {
-    sendValue(cInterface, CmdAllUmd, "一键设置所有umd字符开关senbuf的数据", state);
+    emitFrame(cInterface, frames::allUmd(target(cInterface), state));
 }
 
 void LVX4420_workdata::sendFormatStatusEnable(uchar cInterface, int state)
 {
-    sendValue(cInterface, CmdFormatStatusEnable, "修改OSD源状态开关senbuf的数据", state);
+    emitFrame(cInterface, frames::formatStatusEnable(target(cInterface), state));
 }
 
 void LVX4420_workdata::sendTimeCodeEnable(uchar cInterface, int state)
 {
-    sendValue(cInterface, CmdTimeCodeEnable, "设置所有时间码开关senbuf的数据", state);
+    emitFrame(cInterface, frames::timeCodeEnable(target(cInterface), state));
 }
 
 void LVX4420_workdata::sendWorkMode(uchar cInterface, int mode)
 {
-    sendValue(cInterface, CmdWorkMode, "切换矩阵和多画面模式senbuf的数据", mode);
+    emitFrame(cInterface, frames::workMode(target(cInterface), mode));
 }

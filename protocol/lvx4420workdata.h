@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/fourscren.h"
+#include "protocol/frames.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,9 +11,9 @@
 // that hands checked read-all replies on as on_signals_Data.
 //
 // Every encoder takes the interface selector first (1 = network, 0 = serial),
-// builds one frame addressed with the target's address bytes, writes one debug
-// line (its description, then the frame in hex) and sends it. Values are
-// written as their low 8 bits; nothing is range-checked or acknowledged.
+// builds one frame for the target's address bytes with the frame builders
+// (protocol/frames.h), writes one debug line (its description, then the frame
+// in hex) and sends it. Nothing is range-checked or acknowledged.
 class LVX4420_workdata : public FourScren
 {
     Q_OBJECT
@@ -91,10 +92,10 @@ private slots:
     void sendData(uchar cInterface, QByteArray by);
 
 private:
-    // Sends the first `length` bytes of `buf` with its debug line.
-    void emitFrame(uchar cInterface, const char *debugText, const uchar *buf, quint16 length);
-    void sendValue(uchar cInterface, quint8 code, const char *debugText, int value);
-    void sendPair(uchar cInterface, quint8 code, const char *debugText, int first, int second);
+    // The frames of this target over `cInterface`.
+    lv::FrameTarget target(uchar cInterface) const;
+    // Writes the frame's debug line and sends it (an empty frame is dropped).
+    void emitFrame(uchar cInterface, const QByteArray &frame);
     void takeFrame(const QByteArray &frame);
 
     QUdpSocket *m_commandSocket = nullptr;

@@ -1,6 +1,8 @@
 target_sources(lvlink PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/tables.h
   ${CMAKE_CURRENT_LIST_DIR}/tables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frames.h
+  ${CMAKE_CURRENT_LIST_DIR}/frames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commandranges.h
   ${CMAKE_CURRENT_LIST_DIR}/commandranges.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statuspayload.h

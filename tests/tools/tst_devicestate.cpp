@@ -1,10 +1,9 @@
-// The simulator's state logic, driven with frames built by the protocol
-// object's own encoders.
+// The simulator's state logic, driven with frames made by the frame builders.
 
-#include "link/fourscren.h"
+#include "link/deviceentry.h"
 #include "link/frame.h"
 #include "protocol/commandranges.h"
-#include "protocol/lvx4420workdata.h"
+#include "protocol/frames.h"
 #include "protocol/tables.h"
 #include "tools/sim/devicestate.h"
 
@@ -15,20 +14,8 @@ using namespace lv;
 namespace
 {
 
-using Encode = std::function<void(LVX4420_workdata &, uchar iface)>;
-
-// The frame an encoder call builds, addressed to the device over UDP.
-QByteArray encode(const Encode &call)
-{
-    LinkEndpoints endpoints;
-    endpoints.localPort = 0;
-    LVX4420_workdata link(nullptr, endpoints);
-    link.setTarget(QStringLiteral("127.0.0.1"), DeviceAddress1, DeviceAddress2);
-    QByteArray frame;
-    link.setFrameSink([&frame](uchar, const QByteArray &f) { frame = f; });
-    call(link, 1);
-    return frame;
-}
+// Frames of the device's address over UDP.
+const FrameTarget T{};
 
 QByteArray command(quint8 code, const QByteArray &body, uchar addr1 = DeviceAddress1)
 {
@@ -81,32 +68,26 @@ void TestDeviceState::factoryState()
 void TestDeviceState::badInputLeavesStateAlone_data()
 {
     QTest::addColumn<QByteArray>("frame");
-    auto enc = [](const Encode &call) { return encode(call); };
-    using W = LVX4420_workdata;
-    QTest::newRow("layout 17") << enc([](W &l, uchar i) { l.sendLayoutMode(i, 17); });
-    QTest::newRow("route input 0") << enc([](W &l, uchar i) { l.sendWindowSource(i, 0, 5); });
-    QTest::newRow("route window 17") << enc([](W &l, uchar i) { l.sendWindowSource(i, 3, 17); });
-    QTest::newRow("umd state 2") << enc([](W &l, uchar i) { l.sendUmdSwitch(i, 1, 2); });
-    QTest::newRow("umd window 17") << enc([](W &l, uchar i) { l.sendUmdSwitch(i, 17, 0); });
-    QTest::newRow("meter window 0") << enc([](W &l, uchar i) { l.sendAudioMeterSwitch(i, 0, 0); });
+    QTest::newRow("layout 17") << frames::layoutMode(T, 17);
+    QTest::newRow("route input 0") << frames::windowSource(T, 0, 5);
+    QTest::newRow("route window 17") << frames::windowSource(T, 3, 17);
+    QTest::newRow("umd state 2") << frames::umdSwitch(T, 1, 2);
+    QTest::newRow("umd window 17") << frames::umdSwitch(T, 17, 0);
+    QTest::newRow("meter window 0") << frames::audioMeterSwitch(T, 0, 0);
     // Window 0 means every window only for the colour commands.
-    QTest::newRow("umd window 0") << enc([](W &l, uchar i) { l.sendUmdSwitch(i, 0, 0); });
-    QTest::newRow("umd text window 0")
-        << enc([](W &l, uchar i) { l.sendUmdText(i, 0, QStringLiteral("ALL")); });
-    QTest::newRow("channel pair 8")
-        << enc([](W &l, uchar i) { l.sendWindowAudioChannel(i, 1, 8); });
-    QTest::newRow("audio source 17") << enc([](W &l, uchar i) { l.sendAudioSource(i, 17); });
-    QTest::newRow("colour 16") << enc([](W &l, uchar i) { l.sendUmdTextColor(i, 1, 16); });
-    QTest::newRow("colour window 17")
-        << enc([](W &l, uchar i) { l.sendTimeCodeTextColor(i, 17, 1); });
-    QTest::newRow("border 2") << enc([](W &l, uchar i) { l.sendBorderColor(i, 2); });
-    QTest::newRow("umd-all 5") << enc([](W &l, uchar i) { l.sendAllUmd(i, 5); });
-    QTest::newRow("work mode 2") << enc([](W &l, uchar i) { l.sendWorkMode(i, 2); });
-    QTest::newRow("format code 0") << enc([](W &l, uchar i) { l.sendOutputFormat(i, 0); });
-    QTest::newRow("save preset 3") << enc([](W &l, uchar i) { l.sendSaveCustom(i, 3); });
-    QTest::newRow("load preset 0") << enc([](W &l, uchar i) { l.sendLoadCustom(i, 0); });
-    QTest::newRow("network mode 2")
-        << enc([](W &l, uchar i) { l.sendIpConfig(i, QByteArray(12, '\1'), 2); });
+    QTest::newRow("umd window 0") << frames::umdSwitch(T, 0, 0);
+    QTest::newRow("umd text window 0") << frames::umdText(T, 0, QStringLiteral("ALL"));
+    QTest::newRow("channel pair 8") << frames::windowAudioChannel(T, 1, 8);
+    QTest::newRow("audio source 17") << frames::audioSource(T, 17);
+    QTest::newRow("colour 16") << frames::umdTextColor(T, 1, 16);
+    QTest::newRow("colour window 17") << frames::timeCodeTextColor(T, 17, 1);
+    QTest::newRow("border 2") << frames::borderColor(T, 2);
+    QTest::newRow("umd-all 5") << frames::allUmd(T, 5);
+    QTest::newRow("work mode 2") << frames::workMode(T, 2);
+    QTest::newRow("format code 0") << frames::outputFormat(T, 0);
+    QTest::newRow("save preset 3") << frames::saveCustom(T, 3);
+    QTest::newRow("load preset 0") << frames::loadCustom(T, 0);
+    QTest::newRow("network mode 2") << frames::ipConfig(T, QByteArray(12, '\1'), 2);
     QTest::newRow("other address") << command(CmdLayoutMode, QByteArray(1, 4), 0x00);
     QTest::newRow("unknown code") << command(0x77, QByteArray(1, 1));
     QTest::newRow("layout, two body bytes") << command(CmdLayoutMode, QByteArray(2, 4));
@@ -118,7 +99,7 @@ void TestDeviceState::badInputLeavesStateAlone_data()
     QTest::newRow("name, 33 characters") << command(CmdCustomName, QByteArray(66, 'A'));
     QTest::newRow("discovery code with a body")
         << makeFrame(DiscoveryAddress1, DiscoveryAddress2, 1, DiscoveryCode, QByteArray(1, 0));
-    QByteArray badSum = encode([](W &l, uchar i) { l.sendLayoutMode(i, 4); });
+    QByteArray badSum = frames::layoutMode(T, 4);
     badSum[badSum.size() - 3] = char(badSum[badSum.size() - 3] + 1);
     QTest::newRow("bad checksum") << badSum;
 }
@@ -182,27 +163,25 @@ void TestDeviceState::rangesOfTheSharedTable()
 void TestDeviceState::routeFollowsWorkMode()
 {
     DeviceState device;
-    using W = LVX4420_workdata;
-    QVERIFY(device.apply(encode([](W &l, uchar i) { l.sendWindowSource(i, 9, 2); })).accepted);
+    QVERIFY(device.apply(frames::windowSource(T, 9, 2)).accepted);
     QCOMPARE(device.status().windows[1].source, quint8(9));
     QCOMPARE(device.status().switcherSource[1], quint8(2));
 
-    QVERIFY(device.apply(encode([](W &l, uchar i) { l.sendWorkMode(i, 1); })).accepted);
-    QVERIFY(device.apply(encode([](W &l, uchar i) { l.sendWindowSource(i, 12, 2); })).accepted);
+    QVERIFY(device.apply(frames::workMode(T, 1)).accepted);
+    QVERIFY(device.apply(frames::windowSource(T, 12, 2)).accepted);
     QCOMPARE(device.status().windows[1].source, quint8(9));
     QCOMPARE(device.status().switcherSource[1], quint8(12));
 
-    QVERIFY(device.apply(encode([](W &l, uchar i) { l.sendOneToOne(i); })).accepted);
+    QVERIFY(device.apply(frames::oneToOne(T)).accepted);
     QCOMPARE(device.status().switcherSource[1], quint8(2));
 }
 
 void TestDeviceState::mastersSetEveryWindow()
 {
     DeviceState device;
-    using W = LVX4420_workdata;
-    device.apply(encode([](W &l, uchar i) { l.sendAllUmd(i, 0); }));
-    device.apply(encode([](W &l, uchar i) { l.sendUmdSwitch(i, 4, 1); }));
-    device.apply(encode([](W &l, uchar i) { l.sendAllAudioMeters(i, 0); }));
+    device.apply(frames::allUmd(T, 0));
+    device.apply(frames::umdSwitch(T, 4, 1));
+    device.apply(frames::allAudioMeters(T, 0));
     const StatusPayload &s = device.status();
     QVERIFY(!s.allUmd && !s.allAudioMeters);
     for (int n = 0; n < 16; ++n) {
@@ -214,50 +193,44 @@ void TestDeviceState::mastersSetEveryWindow()
 void TestDeviceState::presetsAndDefault()
 {
     DeviceState device(QStringLiteral("BENCH"));
-    using W = LVX4420_workdata;
     const StatusPayload factory = device.status();
-    device.apply(encode([](W &l, uchar i) { l.sendLayoutMode(i, 4); }));
-    device.apply(encode([](W &l, uchar i) { l.sendCustomName(i, QStringLiteral("ONE")); }));
-    device.apply(encode([](W &l, uchar i) { l.sendSaveCustom(i, 1); }));
+    device.apply(frames::layoutMode(T, 4));
+    device.apply(frames::customName(T, QStringLiteral("ONE")));
+    device.apply(frames::saveCustom(T, 1));
     const StatusPayload saved = device.status();
-    device.apply(encode([](W &l, uchar i) { l.sendLayoutMode(i, 9); }));
+    device.apply(frames::layoutMode(T, 9));
 
-    QVERIFY(device.apply(encode([](W &l, uchar i) { l.sendLoadCustom(i, 1); })).accepted);
+    QVERIFY(device.apply(frames::loadCustom(T, 1)).accepted);
     QVERIFY(device.status() == saved);
-    QVERIFY(device.apply(encode([](W &l, uchar i) { l.sendLoadCustom(i, 2); })).accepted);
+    QVERIFY(device.apply(frames::loadCustom(T, 2)).accepted);
     QVERIFY(device.status() == factory); // never saved
-    device.apply(encode([](W &l, uchar i) { l.sendLoadCustom(i, 1); }));
-    QVERIFY(device.apply(encode([](W &l, uchar i) { l.sendLoadDefault(i); })).accepted);
+    device.apply(frames::loadCustom(T, 1));
+    QVERIFY(device.apply(frames::loadDefault(T)).accepted);
     QVERIFY(device.status() == factory);
     // A reset keeps the presets.
-    device.apply(encode([](W &l, uchar i) { l.sendLoadCustom(i, 1); }));
+    device.apply(frames::loadCustom(T, 1));
     QVERIFY(device.status() == saved);
 }
 
 void TestDeviceState::repliesReadByTheLink()
 {
     DeviceState device(QStringLiteral("A-B"));
-    using W = LVX4420_workdata;
-    const DeviceState::Outcome readAll =
-        device.apply(encode([](W &l, uchar i) { l.sendReadAll(i); }));
+    const DeviceState::Outcome readAll = device.apply(frames::readAll(T));
     QCOMPARE(readAll.reply, DeviceState::Reply::Status);
-    device.apply(encode([](W &l, uchar i) { l.sendUmdText(i, 3, QStringLiteral("CAM")); }));
+    device.apply(frames::umdText(T, 3, QStringLiteral("CAM")));
     const std::optional<StatusPayload> read = StatusPayload::fromFrame(device.statusFrame(1));
     QVERIFY(read);
     QVERIFY(*read == device.status());
     QCOMPARE(read->windows[2].umdText, QStringLiteral("CAM"));
 
-    uchar buf[OutFrameCapacity] = {};
-    const QByteArray request(reinterpret_cast<const char *>(buf), packDiscoveryFrame(buf, 1));
-    QCOMPARE(device.apply(request).reply, DeviceState::Reply::Discovery);
-    // The answer is stored by the link's discovery reader; a '-' in the name
-    // would end it early, so the answer carries a blank there.
-    FourScren finder;
-    const QByteArray answer = device.discoveryAnswer(1);
-    finder.collectFrames(answer.constData(), int(answer.size()), QHostAddress::LocalHost);
-    QCOMPARE(finder.deviceCount(), 1);
-    QCOMPARE(finder.device(0).nameBytes(), QByteArray("A B"));
-    QCOMPARE(finder.device(0).ip, QHostAddress(QHostAddress::LocalHost).toIPv4Address());
+    QCOMPARE(device.apply(frames::discovery(1)).reply, DeviceState::Reply::Discovery);
+    // The answer is read as the link reads one; a '-' in the name would end
+    // it early, so the answer carries a blank there.
+    const std::optional<DeviceEntry> answer =
+        readDiscoveryAnswer(device.discoveryAnswer(1), QHostAddress(QHostAddress::LocalHost));
+    QVERIFY(answer);
+    QCOMPARE(answer->nameBytes(), QByteArray("A B"));
+    QCOMPARE(answer->ip, QHostAddress(QHostAddress::LocalHost).toIPv4Address());
 }
 
 QTEST_GUILESS_MAIN(TestDeviceState)

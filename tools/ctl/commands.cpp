@@ -2,7 +2,7 @@
 
 #include "link/ipv4.h"
 #include "protocol/commandranges.h"
-#include "protocol/lvx4420workdata.h"
+#include "protocol/frames.h"
 #include "protocol/tables.h"
 #include "tools/ctl/text.h"
 
@@ -22,8 +22,8 @@ namespace
 constexpr int LoadDefaultMs = 3000;
 constexpr int LoadCustomMs = 2000;
 
-using ValueEncoder = void (LVX4420_workdata::*)(uchar, int);
-using PairEncoder = void (LVX4420_workdata::*)(uchar, int, int);
+using frames::PairBuilder;
+using frames::ValueBuilder;
 
 [[noreturn]] void reject(const QString &name, const QString &text, const QString &what,
                          const QString &allowed)
@@ -106,18 +106,18 @@ QVector<Expectation> at(const char *path, const QJsonValue &value)
     return {{QLatin1String(path), value}};
 }
 
-Plan valuePlan(ValueEncoder encoder, int value, QVector<Expectation> expected)
+Plan valuePlan(ValueBuilder build, int value, QVector<Expectation> expected)
 {
     Plan p;
-    p.send = [=](LVX4420_workdata &link, uchar iface) { (link.*encoder)(iface, value); };
+    p.frames = [=](const FrameTarget &t) { return QVector<QByteArray>{build(t, value)}; };
     p.expected = std::move(expected);
     return p;
 }
 
-Plan pairPlan(PairEncoder encoder, int first, int second, QVector<Expectation> expected)
+Plan pairPlan(PairBuilder build, int first, int second, QVector<Expectation> expected)
 {
     Plan p;
-    p.send = [=](LVX4420_workdata &link, uchar iface) { (link.*encoder)(iface, first, second); };
+    p.frames = [=](const FrameTarget &t) { return QVector<QByteArray>{build(t, first, second)}; };
     p.expected = std::move(expected);
     return p;
 }
@@ -125,37 +125,35 @@ Plan pairPlan(PairEncoder encoder, int first, int second, QVector<Expectation> e
 // Device-wide on/off commands.
 struct SwitchCommand {
     const char *name;
-    ValueEncoder encoder;
+    ValueBuilder build;
     const char *key;
     const char *windowKey; // masters also set every window's own switch
     const char *help;
 };
 const SwitchCommand switchCommands[] = {
-    {"umd-all", &LVX4420_workdata::sendAllUmd, "allUmd", "umd", "every UMD label on or off"},
-    {"meter-all", &LVX4420_workdata::sendAllAudioMeters, "allAudioMeters", "audioMeter",
+    {"umd-all", frames::allUmd, "allUmd", "umd", "every UMD label on or off"},
+    {"meter-all", frames::allAudioMeters, "allAudioMeters", "audioMeter",
      "every audio meter on or off"},
-    {"alarm", &LVX4420_workdata::sendAudioAlarmEnable, "audioAlarm", nullptr, "audio alarm"},
-    {"border", &LVX4420_workdata::sendBorderColor, "border", nullptr, "window borders"},
-    {"format-status", &LVX4420_workdata::sendFormatStatusEnable, "formatStatus", nullptr,
-     "format status overlay"},
-    {"timecode", &LVX4420_workdata::sendTimeCodeEnable, "timeCode", nullptr, "time code overlay"},
-    {"lock", &LVX4420_workdata::sendLock, "locked", nullptr, "front panel lock"},
+    {"alarm", frames::audioAlarmEnable, "audioAlarm", nullptr, "audio alarm"},
+    {"border", frames::borderColor, "border", nullptr, "window borders"},
+    {"format-status", frames::formatStatusEnable, "formatStatus", nullptr, "format status overlay"},
+    {"timecode", frames::timeCodeEnable, "timeCode", nullptr, "time code overlay"},
+    {"lock", frames::lock, "locked", nullptr, "front panel lock"},
 };
 
 // Per-window on/off commands; the master command switches every window.
 struct WindowSwitchCommand {
     const char *name;
     quint8 code;
-    PairEncoder encoder;
+    PairBuilder build;
     const char *key;
     const char *master;
     const char *help;
 };
 const WindowSwitchCommand windowSwitchCommands[] = {
-    {"umd", CmdUmdSwitch, &LVX4420_workdata::sendUmdSwitch, "umd", "umd-all",
-     "UMD label of window 1-16"},
-    {"meter", CmdAudioMeterSwitch, &LVX4420_workdata::sendAudioMeterSwitch, "audioMeter",
-     "meter-all", "audio meter of window 1-16"},
+    {"umd", CmdUmdSwitch, frames::umdSwitch, "umd", "umd-all", "UMD label of window 1-16"},
+    {"meter", CmdAudioMeterSwitch, frames::audioMeterSwitch, "audioMeter", "meter-all",
+     "audio meter of window 1-16"},
 };
 
 // Window 0 is "every window" only for the colour commands; elsewhere the
@@ -169,25 +167,23 @@ int parseWindow(const QString &text, quint8 code, const QString &forEveryWindow)
 struct ColorKind {
     const char *name;
     quint8 code;
-    PairEncoder encoder;
+    PairBuilder build;
     const char *key;
     quint8 WindowStatus::*field;
 };
 const ColorKind colorKinds[] = {
-    {"umd-text", CmdUmdTextColor, &LVX4420_workdata::sendUmdTextColor, "umdTextColor",
+    {"umd-text", CmdUmdTextColor, frames::umdTextColor, "umdTextColor",
      &WindowStatus::umdTextColor},
-    {"umd-background", CmdUmdBackgroundColor, &LVX4420_workdata::sendUmdBackgroundColor,
-     "umdBackgroundColor", &WindowStatus::umdBackgroundColor},
-    {"format-text", CmdFormatStatusTextColor, &LVX4420_workdata::sendFormatStatusTextColor,
-     "formatTextColor", &WindowStatus::formatTextColor},
-    {"format-background", CmdFormatStatusBackgroundColor,
-     &LVX4420_workdata::sendFormatStatusBackgroundColor, "formatBackgroundColor",
-     &WindowStatus::formatBackgroundColor},
-    {"timecode-text", CmdTimeCodeTextColor, &LVX4420_workdata::sendTimeCodeTextColor,
-     "timeCodeTextColor", &WindowStatus::timeCodeTextColor},
-    {"timecode-background", CmdTimeCodeBackgroundColor,
-     &LVX4420_workdata::sendTimeCodeBackgroundColor, "timeCodeBackgroundColor",
-     &WindowStatus::timeCodeBackgroundColor},
+    {"umd-background", CmdUmdBackgroundColor, frames::umdBackgroundColor, "umdBackgroundColor",
+     &WindowStatus::umdBackgroundColor},
+    {"format-text", CmdFormatStatusTextColor, frames::formatStatusTextColor, "formatTextColor",
+     &WindowStatus::formatTextColor},
+    {"format-background", CmdFormatStatusBackgroundColor, frames::formatStatusBackgroundColor,
+     "formatBackgroundColor", &WindowStatus::formatBackgroundColor},
+    {"timecode-text", CmdTimeCodeTextColor, frames::timeCodeTextColor, "timeCodeTextColor",
+     &WindowStatus::timeCodeTextColor},
+    {"timecode-background", CmdTimeCodeBackgroundColor, frames::timeCodeBackgroundColor,
+     "timeCodeBackgroundColor", &WindowStatus::timeCodeBackgroundColor},
 };
 
 const ColorKind &parseColorKind(const QString &name, const QString &text)
@@ -250,7 +246,7 @@ QVector<CommandEntry> commandTable()
     add(QStringLiteral("layout"), QStringLiteral("CODE"),
         QStringLiteral("layout mode: ") + layoutCodesText(), [](const QStringList &a) {
             const int code = parseLayout(QStringLiteral("CODE"), a[0]);
-            return valuePlan(&LVX4420_workdata::sendLayoutMode, code, at("layout", code));
+            return valuePlan(frames::layoutMode, code, at("layout", code));
         });
     add(QStringLiteral("route"), QStringLiteral("INPUT WINDOW"),
         QStringLiteral("show input 1-16 in window 1-16 (multi-viewer mode)"),
@@ -259,7 +255,7 @@ QVector<CommandEntry> commandTable()
                 parseNumber(QStringLiteral("INPUT"), a[0], commandRange(CmdWindowSource, 0));
             const int window =
                 parseNumber(QStringLiteral("WINDOW"), a[1], commandRange(CmdWindowSource, 1));
-            return pairPlan(&LVX4420_workdata::sendWindowSource, input, window,
+            return pairPlan(frames::windowSource, input, window,
                             windowsAt(window, "source", input));
         });
     add(QStringLiteral("switch"), QStringLiteral("INPUT OUTPUT"),
@@ -269,13 +265,15 @@ QVector<CommandEntry> commandTable()
                 parseNumber(QStringLiteral("INPUT"), a[0], commandRange(CmdWindowSource, 0));
             const int output =
                 parseNumber(QStringLiteral("OUTPUT"), a[1], commandRange(CmdWindowSource, 1));
-            return pairPlan(&LVX4420_workdata::sendWindowSource, input, output,
+            return pairPlan(frames::windowSource, input, output,
                             {{QStringLiteral("switcher[%1]").arg(output - 1), input}});
         });
     add(QStringLiteral("one-to-one"), QString(), QStringLiteral("route input N to output N"),
         [](const QStringList &) {
             Plan p;
-            p.send = [](LVX4420_workdata &link, uchar iface) { link.sendOneToOne(iface); };
+            p.frames = [](const FrameTarget &t) {
+                return QVector<QByteArray>{frames::oneToOne(t)};
+            };
             for (int n = 0; n < 16; ++n)
                 p.expected.append({QStringLiteral("switcher[%1]").arg(n), n + 1});
             return p;
@@ -286,8 +284,7 @@ QVector<CommandEntry> commandTable()
                 reject(QStringLiteral("MODE"), a[0], QStringLiteral("is not a work mode"),
                        QStringLiteral("multiviewer, switcher"));
             const bool switcher = a[0] == QLatin1String("switcher");
-            return valuePlan(&LVX4420_workdata::sendWorkMode, switcher ? 1 : 0,
-                             at("switcherMode", switcher));
+            return valuePlan(frames::workMode, switcher ? 1 : 0, at("switcherMode", switcher));
         });
     for (const WindowSwitchCommand &c : windowSwitchCommands) {
         add(QLatin1String(c.name), QStringLiteral("WINDOW STATE"), QLatin1String(c.help),
@@ -295,7 +292,7 @@ QVector<CommandEntry> commandTable()
                 const int window = parseWindow(
                     a[0], c.code, QStringLiteral("%1 switches every window").arg(c.master));
                 const bool on = parseOnOff(QStringLiteral("STATE"), a[1]);
-                return pairPlan(c.encoder, window, on ? 1 : 0, windowsAt(window, c.key, on));
+                return pairPlan(c.build, window, on ? 1 : 0, windowsAt(window, c.key, on));
             });
     }
     for (const SwitchCommand &c : switchCommands) {
@@ -305,7 +302,7 @@ QVector<CommandEntry> commandTable()
                 QVector<Expectation> expected = at(c.key, on);
                 if (c.windowKey)
                     expected += windowsAt(0, c.windowKey, on);
-                return valuePlan(c.encoder, on ? 1 : 0, expected);
+                return valuePlan(c.build, on ? 1 : 0, expected);
             });
     }
     add(QStringLiteral("umd-text"), QStringLiteral("WINDOW TEXT"),
@@ -316,8 +313,8 @@ QVector<CommandEntry> commandTable()
                                            "window's label"));
             const QString text = parseText(QStringLiteral("TEXT"), a[1], MaxUmdTextChars);
             Plan p;
-            p.send = [=](LVX4420_workdata &link, uchar iface) {
-                link.sendUmdText(iface, window, text);
+            p.frames = [=](const FrameTarget &t) {
+                return QVector<QByteArray>{frames::umdText(t, window, text)};
             };
             p.expected = windowsAt(window, "umdText", text);
             return p;
@@ -328,14 +325,14 @@ QVector<CommandEntry> commandTable()
                 parseNumber(QStringLiteral("WINDOW"), a[0], commandRange(CmdWindowAudioChannel, 0));
             const int pair =
                 parseNumber(QStringLiteral("PAIR"), a[1], commandRange(CmdWindowAudioChannel, 1));
-            return pairPlan(&LVX4420_workdata::sendWindowAudioChannel, window, pair,
+            return pairPlan(frames::windowAudioChannel, window, pair,
                             windowsAt(window, "channelPair", pair));
         });
     add(QStringLiteral("audio-source"), QStringLiteral("N"),
         QStringLiteral("audio output from window 1-16, 0 = none"), [](const QStringList &a) {
             const int source =
                 parseNumber(QStringLiteral("N"), a[0], commandRange(CmdAudioSource, 0));
-            return valuePlan(&LVX4420_workdata::sendAudioSource, source, at("audioSource", source));
+            return valuePlan(frames::audioSource, source, at("audioSource", source));
         });
     add(QStringLiteral("color"), QStringLiteral("KIND WINDOW COLOR"),
         QStringLiteral("a colour of a window (0 = all); KIND and COLOR below"),
@@ -343,12 +340,12 @@ QVector<CommandEntry> commandTable()
             const ColorKind &k = parseColorKind(QStringLiteral("KIND"), a[0]);
             const int window = parseNumber(QStringLiteral("WINDOW"), a[1], commandRange(k.code, 0));
             const int color = parseColor(QStringLiteral("COLOR"), a[2]);
-            return pairPlan(k.encoder, window, color, windowsAt(window, k.key, color));
+            return pairPlan(k.build, window, color, windowsAt(window, k.key, color));
         });
     add(QStringLiteral("output-format"), QStringLiteral("NAME"), formatNames(),
         [](const QStringList &a) {
             const int code = parseFormat(QStringLiteral("NAME"), a[0]);
-            return valuePlan(&LVX4420_workdata::sendOutputFormat, code,
+            return valuePlan(frames::outputFormat, code,
                              at("outputFormatCode", code) + at("outputFormat", a[0]));
         });
     add(QStringLiteral("ip static"), QStringLiteral("IP MASK GATEWAY"),
@@ -373,8 +370,8 @@ QVector<CommandEntry> commandTable()
                     bytes.append(char((address >> shift) & 0xFF));
             }
             Plan p;
-            p.send = [=](LVX4420_workdata &link, uchar iface) {
-                link.sendIpConfig(iface, bytes, 0);
+            p.frames = [=](const FrameTarget &t) {
+                return QVector<QByteArray>{frames::ipConfig(t, bytes, 0)};
             };
             p.expected = at("dhcp", false);
             p.readBack = false;
@@ -383,8 +380,8 @@ QVector<CommandEntry> commandTable()
     add(QStringLiteral("ip dhcp"), QString(), QStringLiteral("network settings from DHCP"),
         [](const QStringList &) {
             Plan p;
-            p.send = [](LVX4420_workdata &link, uchar iface) {
-                link.sendIpConfig(iface, QByteArray(12, '\0'), 1);
+            p.frames = [](const FrameTarget &t) {
+                return QVector<QByteArray>{frames::ipConfig(t, QByteArray(12, '\0'), 1)};
             };
             p.expected = at("dhcp", true);
             p.readBack = false;
@@ -394,20 +391,22 @@ QVector<CommandEntry> commandTable()
         QStringLiteral("device name, at most 32 characters"), [](const QStringList &a) {
             const QString name = parseText(QStringLiteral("TEXT"), a[0], MaxCustomNameChars);
             Plan p;
-            p.send = [=](LVX4420_workdata &link, uchar iface) { link.sendCustomName(iface, name); };
+            p.frames = [=](const FrameTarget &t) {
+                return QVector<QByteArray>{frames::customName(t, name)};
+            };
             p.expected = at("name", name);
             return p;
         });
     add(QStringLiteral("save-preset"), QStringLiteral("PRESET"),
         QStringLiteral("save the state as custom preset 1 or 2"), [](const QStringList &a) {
             return valuePlan(
-                &LVX4420_workdata::sendSaveCustom,
+                frames::saveCustom,
                 parseNumber(QStringLiteral("PRESET"), a[0], commandRange(CmdSaveCustom, 0)), {});
         });
     add(QStringLiteral("load-preset"), QStringLiteral("PRESET"),
         QStringLiteral("load custom preset 1 or 2"), [](const QStringList &a) {
             Plan p = valuePlan(
-                &LVX4420_workdata::sendLoadCustom,
+                frames::loadCustom,
                 parseNumber(QStringLiteral("PRESET"), a[0], commandRange(CmdLoadCustom, 0)), {});
             p.loadingMs = LoadCustomMs;
             return p;
@@ -415,7 +414,9 @@ QVector<CommandEntry> commandTable()
     add(QStringLiteral("load-default"), QString(), QStringLiteral("load the factory state"),
         [](const QStringList &) {
             Plan p;
-            p.send = [](LVX4420_workdata &link, uchar iface) { link.sendLoadDefault(iface); };
+            p.frames = [](const FrameTarget &t) {
+                return QVector<QByteArray>{frames::loadDefault(t)};
+            };
             p.loadingMs = LoadDefaultMs;
             return p;
         });
@@ -433,9 +434,7 @@ QVector<CommandEntry> commandTable()
             Plan p;
             p.kind = Plan::Kind::SnapshotRestore;
             p.file = a[0];
-            p.send = [state](LVX4420_workdata &link, uchar iface) {
-                sendRestore(link, iface, state);
-            };
+            p.frames = [state](const FrameTarget &t) { return restoreFrames(t, state); };
             for (const Expectation &e : flattenJson(statusToJson(state))) {
                 // Not restored: the network mode; derived from the code: the format name.
                 if (e.path != QLatin1String("dhcp") && e.path != QLatin1String("outputFormat"))
@@ -544,34 +543,35 @@ QString commandsHelp()
     return out;
 }
 
-void sendRestore(LVX4420_workdata &link, uchar iface, const StatusPayload &s)
+QVector<QByteArray> restoreFrames(const FrameTarget &t, const StatusPayload &s)
 {
+    QVector<QByteArray> out;
     // A locked device refuses changes: unlock first, lock (if the snapshot
     // says so) at the very end.
-    link.sendLock(iface, 0);
+    out << frames::lock(t, 0);
     // The route command sets windows in multi-viewer mode and outputs in
     // switcher mode: each set is sent in its mode, then the mode is restored.
-    link.sendWorkMode(iface, 0);
+    out << frames::workMode(t, 0);
     for (int n = 0; n < 16; ++n)
-        link.sendWindowSource(iface, s.windows[size_t(n)].source, n + 1);
-    link.sendWorkMode(iface, 1);
+        out << frames::windowSource(t, s.windows[size_t(n)].source, n + 1);
+    out << frames::workMode(t, 1);
     for (int n = 0; n < 16; ++n)
-        link.sendWindowSource(iface, s.switcherSource[size_t(n)], n + 1);
-    link.sendWorkMode(iface, s.switcherMode ? 1 : 0);
+        out << frames::windowSource(t, s.switcherSource[size_t(n)], n + 1);
+    out << frames::workMode(t, s.switcherMode ? 1 : 0);
 
-    link.sendLayoutMode(iface, s.layoutModeCode);
-    link.sendOutputFormat(iface, s.outputFormatCode);
-    link.sendAudioSource(iface, s.audioSource);
+    out << frames::layoutMode(t, s.layoutModeCode);
+    out << frames::outputFormat(t, s.outputFormatCode);
+    out << frames::audioSource(t, s.audioSource);
     // Masters first: they set every window's switch, which the windows' own
     // values then correct.
-    link.sendAllUmd(iface, s.allUmd);
-    link.sendAllAudioMeters(iface, s.allAudioMeters);
+    out << frames::allUmd(t, s.allUmd);
+    out << frames::allAudioMeters(t, s.allAudioMeters);
     for (int n = 0; n < 16; ++n) {
         const WindowStatus &w = s.windows[size_t(n)];
-        link.sendUmdSwitch(iface, n + 1, w.umd);
-        link.sendAudioMeterSwitch(iface, n + 1, w.audioMeter);
-        link.sendWindowAudioChannel(iface, n + 1, w.channelPair);
-        link.sendUmdText(iface, n + 1, w.umdText);
+        out << frames::umdSwitch(t, n + 1, w.umd);
+        out << frames::audioMeterSwitch(t, n + 1, w.audioMeter);
+        out << frames::windowAudioChannel(t, n + 1, w.channelPair);
+        out << frames::umdText(t, n + 1, w.umdText);
     }
     // One frame for all windows when they share a colour.
     for (const ColorKind &k : colorKinds) {
@@ -579,16 +579,17 @@ void sendRestore(LVX4420_workdata &link, uchar iface, const StatusPayload &s)
         const bool same = std::all_of(s.windows.begin(), s.windows.end(),
                                       [&](const WindowStatus &w) { return w.*(k.field) == first; });
         if (same) {
-            (link.*k.encoder)(iface, 0, first);
+            out << k.build(t, 0, first);
             continue;
         }
         for (int n = 0; n < 16; ++n)
-            (link.*k.encoder)(iface, n + 1, s.windows[size_t(n)].*(k.field));
+            out << k.build(t, n + 1, s.windows[size_t(n)].*(k.field));
     }
-    link.sendAudioAlarmEnable(iface, s.audioAlarm);
-    link.sendBorderColor(iface, s.border);
-    link.sendFormatStatusEnable(iface, s.formatStatus);
-    link.sendTimeCodeEnable(iface, s.timeCode);
-    link.sendCustomName(iface, s.deviceName);
-    link.sendLock(iface, s.locked);
+    out << frames::audioAlarmEnable(t, s.audioAlarm);
+    out << frames::borderColor(t, s.border);
+    out << frames::formatStatusEnable(t, s.formatStatus);
+    out << frames::timeCodeEnable(t, s.timeCode);
+    out << frames::customName(t, s.deviceName);
+    out << frames::lock(t, s.locked);
+    return out;
 }

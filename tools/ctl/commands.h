@@ -1,12 +1,11 @@
 #pragma once
 
 #include "protocol/commandranges.h"
+#include "protocol/frames.h"
 #include "tools/ctl/statusjson.h"
 
 #include <QStringList>
 #include <functional>
-
-class LVX4420_workdata;
 
 // A bad argument: one line naming it and saying what is allowed.
 struct ArgumentError {
@@ -17,8 +16,8 @@ struct ArgumentError {
 struct Plan {
     enum class Kind { Setting, Scan, Status, SnapshotSave, SnapshotRestore };
     Kind kind = Kind::Setting;
-    // Sends the command's frames through the encoders (empty for scan and the reads).
-    std::function<void(LVX4420_workdata &link, uchar iface)> send;
+    // The command's frames for a target (none for scan and the reads).
+    std::function<QVector<QByteArray>(const lv::FrameTarget &target)> frames;
     // What the device must report afterwards (the read-back, snapshot restore).
     QVector<Expectation> expected;
     // Whether a setting is read back. Not after the network settings: the
@@ -37,9 +36,9 @@ Plan planCommand(const QStringList &words);
 // One line per command: usage and what it does.
 QString commandsHelp();
 
-// Sends the frames that bring a device to `state`. The network mode is left
-// alone: the state does not hold the addresses a static setting needs.
-void sendRestore(LVX4420_workdata &link, uchar iface, const StatusPayload &state);
+// The frames that bring a device to `state`. The network mode is left alone:
+// the state does not hold the addresses a static setting needs.
+QVector<QByteArray> restoreFrames(const lv::FrameTarget &target, const StatusPayload &state);
 
 // Names for the help text.
 QString colorKindNames();

@@ -21,6 +21,8 @@ constexpr int FrameGapMs = 2;
 // A read-all request is sent up to this many times within the time-out.
 constexpr int ReadAttempts = 3;
 constexpr int MaxMismatchLines = 10;
+// Devices listed by one scan at most.
+constexpr int MaxDevices = 128;
 
 void printLine(FILE *stream, const QString &line)
 {
@@ -39,25 +41,11 @@ QByteArray stateJson(const StatusPayload &state)
     return escapeJsonControls(QJsonDocument(statusToJson(state)).toJson(QJsonDocument::Indented));
 }
 
-LinkEndpoints unboundEndpoints()
-{
-    // The protocol object's own command socket is not used for traffic (the
-    // controller's transport carries it); it takes any free port.
-    LinkEndpoints e;
-    e.localPort = 0;
-    return e;
-}
-
 } // namespace
 
 Controller::Controller(const CtlOptions &options, const Plan &plan, QObject *parent)
-    : QObject(parent), m_options(options), m_plan(plan), m_link(nullptr, unboundEndpoints()),
-      m_finder(nullptr, unboundEndpoints())
+    : QObject(parent), m_options(options), m_plan(plan)
 {
-    m_link.setTarget(options.device.toString(), lv::DeviceAddress1, lv::DeviceAddress2);
-    m_link.setFrameSink([this](uchar, const QByteArray &frame) { takeFrame(frame); });
-    connect(&m_link, &LVX4420_workdata::on_signals_Data, this, &Controller::takeStatus);
-    connect(&m_finder, &FourScren::sigend_datapack, this, &Controller::showDevice);
     connect(&m_transport, &CtlTransport::received, this, &Controller::takeBytes);
     connect(&m_transport, &CtlTransport::failed, this, [this](const QString &message) {
         if (m_error.isEmpty())
@@ -119,7 +107,7 @@ int Controller::run()
     }
     case Plan::Kind::Setting:
     case Plan::Kind::SnapshotRestore: {
-        m_plan.send(m_link, m_transport.interfaceByte());
+        sendFrames(m_plan.frames(target()));
         if (!m_error.isEmpty())
             return fail(ExitTransport, m_error);
         if (m_plan.kind == Plan::Kind::Setting && (!m_options.verify || !m_plan.readBack))
@@ -144,27 +132,36 @@ int Controller::run()
 
 int Controller::dryRun()
 {
-    const uchar iface = m_options.serialPath.isEmpty() ? 1 : 0;
     switch (m_plan.kind) {
-    case Plan::Kind::Scan: {
-        uchar buf[lv::OutFrameCapacity] = {};
-        const quint16 length = packDiscoveryFrame(buf, iface);
-        takeFrame(QByteArray(reinterpret_cast<const char *>(buf), length));
+    case Plan::Kind::Scan:
+        sendFrame(lv::frames::discovery(target().iface));
         break;
-    }
     case Plan::Kind::Status:
     case Plan::Kind::SnapshotSave:
-        m_link.sendReadAll(iface);
+        sendFrame(lv::frames::readAll(target()));
         break;
     case Plan::Kind::Setting:
     case Plan::Kind::SnapshotRestore:
-        m_plan.send(m_link, iface);
+        sendFrames(m_plan.frames(target()));
         break;
     }
     return ExitDone;
 }
 
-void Controller::takeFrame(const QByteArray &frame)
+lv::FrameTarget Controller::target() const
+{
+    lv::FrameTarget t;
+    t.iface = m_options.serialPath.isEmpty() ? 1 : 0;
+    return t;
+}
+
+void Controller::sendFrames(const QVector<QByteArray> &frames)
+{
+    for (const QByteArray &frame : frames)
+        sendFrame(frame);
+}
+
+void Controller::sendFrame(const QByteArray &frame)
 {
     if (m_options.dryRun) {
         printResult(QString::fromLatin1(lv::hexLine(frame)));
@@ -183,9 +180,7 @@ void Controller::takeFrame(const QByteArray &frame)
 int Controller::scan()
 {
     m_scanning = true;
-    uchar buf[lv::OutFrameCapacity] = {};
-    const quint16 length = packDiscoveryFrame(buf, m_transport.interfaceByte());
-    takeFrame(QByteArray(reinterpret_cast<const char *>(buf), length));
+    sendFrame(lv::frames::discovery(target().iface));
     if (m_error.isEmpty())
         m_error = m_transport.flush(m_options.waitMs);
     // Answers come in until the wait is over; a lasting failure ends it early.
@@ -193,21 +188,28 @@ int Controller::scan()
     m_scanning = false;
     if (!m_error.isEmpty())
         return fail(ExitTransport, m_error);
-    if (m_finder.deviceCount() == 0)
+    if (m_devices.isEmpty())
         return fail(ExitNoAnswer,
                     QStringLiteral("no device answered within %1 ms").arg(m_options.waitMs));
     return ExitDone;
 }
 
-void Controller::showDevice()
+void Controller::takeAnswer(const QByteArray &frame, const QHostAddress &from)
 {
-    const DeviceEntry &d = m_finder.device(m_finder.deviceCount() - 1);
+    const std::optional<DeviceEntry> d = readDiscoveryAnswer(frame, from);
+    if (!d || m_devices.size() >= MaxDevices)
+        return;
+    for (const DeviceEntry &known : m_devices) {
+        if (known.sameDevice(*d))
+            return; // the same device answering again keeps its one line
+    }
+    m_devices.append(*d);
     const QString address =
-        m_transport.isSerial() ? m_options.serialPath : QHostAddress(d.ip).toString();
+        m_transport.isSerial() ? m_options.serialPath : QHostAddress(d->ip).toString();
     // The name is the device's own: escaped, it cannot forge lines or fields.
     // Every byte counts, a zero byte too (QString::fromLatin1 of a QByteArray
     // would end the name there under Qt 5).
-    const QByteArray name = d.nameBytes();
+    const QByteArray name = d->nameBytes();
     printResult(escapedText(QString::fromLatin1(name.constData(), name.size())) +
                 QLatin1Char('\t') + escapedText(address));
 }
@@ -215,17 +217,21 @@ void Controller::showDevice()
 void Controller::takeBytes(const QByteArray &bytes, const QHostAddress &from)
 {
     if (m_scanning) {
-        m_finder.collectFrames(bytes.constData(), int(bytes.size()), from);
+        m_readers.collect(from, 0, bytes.constData(), int(bytes.size()),
+                          [this, from](const QByteArray &frame) { takeAnswer(frame, from); });
         return;
     }
     // Over UDP only the device asked may answer.
     if (!m_transport.isSerial() && from.toIPv4Address() != m_options.device.toIPv4Address())
         return;
-    m_link.collectFrames(bytes.constData(), int(bytes.size()));
+    m_readers.collect(from, 0, bytes.constData(), int(bytes.size()),
+                      [this](const QByteArray &frame) { takeStatus(frame); });
 }
 
 void Controller::takeStatus(const QByteArray &frame)
 {
+    if (!lv::isReadAllReply(frame))
+        return;
     if (const std::optional<StatusPayload> state = StatusPayload::fromFrame(frame)) {
         m_status = state;
         if (m_loop)
@@ -238,7 +244,7 @@ std::optional<StatusPayload> Controller::readStatus()
     m_status.reset();
     const int slice = std::max(1, m_options.timeoutMs / ReadAttempts);
     for (int attempt = 0; attempt < ReadAttempts && !m_status && m_error.isEmpty(); ++attempt) {
-        m_link.sendReadAll(m_transport.interfaceByte());
+        sendFrame(lv::frames::readAll(target()));
         // Over serial the request waits behind everything sent before it; the
         // time for the answer starts once it has left.
         if (m_error.isEmpty())

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "link/fourscren.h"
-#include "protocol/lvx4420workdata.h"
+#include "link/deviceentry.h"
+#include "link/senderreaders.h"
+#include "protocol/frames.h"
 #include "protocol/statuspayload.h"
 #include "tools/ctl/commands.h"
 #include "tools/ctl/transport.h"
@@ -36,9 +37,10 @@ struct CtlOptions {
     int waitMs = 1000;
 };
 
-// Runs one planned command against the device: sends its frames through the
-// protocol object's encoders, reads the state back where asked, and returns
-// the exit code. Messages for the operator go to stderr, results to stdout.
+// Runs one planned command against the device: sends its frames over its one
+// line (a UDP socket or a serial port), reads the state back where asked, and
+// returns the exit code. Messages for the operator go to stderr, results to
+// stdout.
 class Controller : public QObject
 {
     Q_OBJECT
@@ -60,16 +62,19 @@ private:
 
     void takeBytes(const QByteArray &bytes, const QHostAddress &from);
     void takeStatus(const QByteArray &frame);
-    void showDevice();
-    void takeFrame(const QByteArray &frame);
+    void takeAnswer(const QByteArray &frame, const QHostAddress &from);
+    // The frames of this run go to the device over this interface.
+    lv::FrameTarget target() const;
+    void sendFrames(const QVector<QByteArray> &frames);
+    void sendFrame(const QByteArray &frame);
     // Runs the event loop until `done` holds, a transport error occurs or `ms` pass.
     void waitUntil(int ms, const std::function<bool()> &done);
 
     CtlOptions m_options;
     Plan m_plan;
     CtlTransport m_transport;
-    LVX4420_workdata m_link;
-    FourScren m_finder;
+    SenderReaders m_readers;
+    QVector<DeviceEntry> m_devices; // discovery answers, one per device
     bool m_scanning = false;
     int m_framesSent = 0;
     QString m_error; // first transport failure

@@ -1,0 +1,268 @@
+#include "protocol/frames.h"
+
+#include "protocol/statuspayload.h"
+#include "protocol/tables.h"
+
+namespace lv
+{
+
+namespace
+{
+
+QByteArray fromBuffer(const uchar *buf, quint16 length)
+{
+    return QByteArray(reinterpret_cast<const char *>(buf), length);
+}
+
+QByteArray bare(const FrameTarget &t, quint8 code)
+{
+    uchar buf[OutFrameCapacity] = {};
+    return fromBuffer(buf, packFrame(buf, t.address1, t.address2, t.iface, code));
+}
+
+QByteArray value(const FrameTarget &t, quint8 code, int v)
+{
+    uchar buf[OutFrameCapacity] = {};
+    return fromBuffer(buf, packFrame(buf, t.address1, t.address2, t.iface, code, uchar(v)));
+}
+
+QByteArray pair(const FrameTarget &t, quint8 code, int first, int second)
+{
+    uchar buf[OutFrameCapacity] = {};
+    return fromBuffer(
+        buf, packFrame(buf, t.address1, t.address2, t.iface, code, uchar(first), uchar(second)));
+}
+
+struct Description {
+    quint8 code;
+    const char *text;
+};
+
+// What each frame's debug line starts with.
+constexpr Description descriptions[] = {
+    {CmdIpConfig, "修改IP地址senbuf的数据"},
+    {CmdLoadDefault, "恢复出厂设置或加载当前文件设置senbuf的数据"},
+    {CmdCustomName, "修改自定义名字senbuf的数据"},
+    {CmdOutputFormat, "修改分辨率senbuf的数据"},
+    {CmdUmdText, "修改UMD字符文字senbuf的数据"},
+    {CmdReadAll, "点击readALL按钮senbuf的数据"},
+    {CmdLayoutMode, "修改显示模式列表senbuf的数据"},
+    {CmdWindowSource, "切换sdi输入源senbuf的数据"},
+    {CmdUmdSwitch, "修改UMD字符开关senbuf的数据"},
+    {CmdAudioMeterSwitch, "修改音频柱开关senbuf的数据"},
+    {CmdAudioSource, "切换输出声源senbuf的数据"},
+    {CmdUmdTextColor, "修改UMD字符文本颜色senbuf的数据"},
+    {CmdUmdBackgroundColor, "修改UMD字符文本背景颜色senbuf的数据"},
+    {CmdFormatStatusTextColor, "修改OSD源状态文本颜色senbuf的数据"},
+    {CmdFormatStatusBackgroundColor, "修改OSD源状态背景颜色senbuf的数据"},
+    {CmdBorderColor, "修改边框开关senbuf的数据"},
+    {CmdLock, "锁定状态(键盘、pc软件)senbuf的数据"},
+    {CmdWindowAudioChannel, "切换窗口输出音频源senbuf的数据"},
+    {CmdTimeCodeTextColor, "修改OSD源状态文本颜色senbuf的数据"},
+    {CmdTimeCodeBackgroundColor, "修改OSD源状态背景颜色senbuf的数据"},
+    {CmdAudioAlarmEnable, "音频报警使能开关senbuf的数据"},
+    {CmdFontSize, "设置输出的字体大小senbuf的数据"},
+    {CmdSaveCustom, "保存当前的配置到custom1/custom2senbuf的数据"},
+    {CmdLoadCustom, "加载custom1/custom2配置senbuf的数据"},
+    {CmdOneToOne, "矩阵一一对应senbuf的数据"},
+    {CmdAllAudioMeters, "修改所有音频柱开关senbuf的数据"},
+    {CmdAllUmd, "一键设置所有umd字符开关senbuf的数据"},
+    {CmdFormatStatusEnable, "修改OSD源状态开关senbuf的数据"},
+    {CmdTimeCodeEnable, "设置所有时间码开关senbuf的数据"},
+    {CmdWorkMode, "切换矩阵和多画面模式senbuf的数据"},
+    {DiscoveryCode, "SendBroadcastBuf"},
+};
+
+} // namespace
+
+bool isReadAllReply(const QByteArray &frame)
+{
+    const auto *b = reinterpret_cast<const uchar *>(frame.constData());
+    return frame.size() > CodeOffset && b[4] == DeviceAddress1 && b[5] == DeviceAddress2 &&
+           b[CodeOffset] == CmdReadAll;
+}
+
+const char *commandDescription(int code)
+{
+    for (const Description &d : descriptions) {
+        if (d.code == code)
+            return d.text;
+    }
+    return "senbuf";
+}
+
+namespace frames
+{
+
+QByteArray ipConfig(const FrameTarget &t, const QByteArray &addressBytes, uchar networkMode)
+{
+    QByteArray bytes = addressBytes.left(12);
+    bytes.append(12 - bytes.size(), '\0');
+    uchar buf[OutFrameCapacity] = {};
+    return fromBuffer(buf, packFrameBytesValue(buf, t.address1, t.address2, t.iface, CmdIpConfig,
+                                               reinterpret_cast<const uchar *>(bytes.constData()),
+                                               12, networkMode));
+}
+
+QByteArray loadDefault(const FrameTarget &t)
+{
+    return value(t, CmdLoadDefault, 0);
+}
+
+QByteArray customName(const FrameTarget &t, const QString &name)
+{
+    const QByteArray text = utf16leBytes(name, MaxCustomNameChars);
+    uchar buf[OutFrameCapacity] = {};
+    return fromBuffer(buf, packFrameBytes(buf, t.address1, t.address2, t.iface, CmdCustomName,
+                                          reinterpret_cast<const uchar *>(text.constData()),
+                                          int(text.size())));
+}
+
+QByteArray outputFormat(const FrameTarget &t, int formatCode)
+{
+    return pair(t, CmdOutputFormat, 0, formatCode);
+}
+
+QByteArray umdText(const FrameTarget &t, int window, const QString &text)
+{
+    const QByteArray bytes = utf16leBytes(text, MaxUmdTextChars);
+    uchar buf[OutFrameCapacity] = {};
+    return fromBuffer(buf, packFrameUmdText(buf, t.address1, t.address2, t.iface, CmdUmdText,
+                                            uchar(window),
+                                            reinterpret_cast<const uchar *>(bytes.constData()),
+                                            int(bytes.size())));
+}
+
+QByteArray readAll(const FrameTarget &t)
+{
+    return bare(t, CmdReadAll);
+}
+
+QByteArray layoutMode(const FrameTarget &t, int mode)
+{
+    return value(t, CmdLayoutMode, mode);
+}
+
+QByteArray windowSource(const FrameTarget &t, int input, int window)
+{
+    return pair(t, CmdWindowSource, input, window);
+}
+
+QByteArray umdSwitch(const FrameTarget &t, int window, int state)
+{
+    return pair(t, CmdUmdSwitch, window, state);
+}
+
+QByteArray audioMeterSwitch(const FrameTarget &t, int window, int state)
+{
+    return pair(t, CmdAudioMeterSwitch, window, state);
+}
+
+QByteArray audioSource(const FrameTarget &t, int source)
+{
+    return value(t, CmdAudioSource, source);
+}
+
+QByteArray umdTextColor(const FrameTarget &t, int selector, int color)
+{
+    return pair(t, CmdUmdTextColor, selector, color);
+}
+
+QByteArray umdBackgroundColor(const FrameTarget &t, int selector, int color)
+{
+    return pair(t, CmdUmdBackgroundColor, selector, color);
+}
+
+QByteArray formatStatusTextColor(const FrameTarget &t, int selector, int color)
+{
+    return pair(t, CmdFormatStatusTextColor, selector, color);
+}
+
+QByteArray formatStatusBackgroundColor(const FrameTarget &t, int selector, int color)
+{
+    return pair(t, CmdFormatStatusBackgroundColor, selector, color);
+}
+
+QByteArray borderColor(const FrameTarget &t, int state)
+{
+    return value(t, CmdBorderColor, state);
+}
+
+QByteArray lock(const FrameTarget &t, int state)
+{
+    return value(t, CmdLock, state);
+}
+
+QByteArray windowAudioChannel(const FrameTarget &t, int window, int channelPair)
+{
+    return pair(t, CmdWindowAudioChannel, window, channelPair);
+}
+
+QByteArray timeCodeTextColor(const FrameTarget &t, int selector, int color)
+{
+    return pair(t, CmdTimeCodeTextColor, selector, color);
+}
+
+QByteArray timeCodeBackgroundColor(const FrameTarget &t, int selector, int color)
+{
+    return pair(t, CmdTimeCodeBackgroundColor, selector, color);
+}
+
+QByteArray audioAlarmEnable(const FrameTarget &t, int state)
+{
+    return value(t, CmdAudioAlarmEnable, state);
+}
+
+QByteArray fontSize(const FrameTarget &t, int size)
+{
+    return value(t, CmdFontSize, size);
+}
+
+QByteArray saveCustom(const FrameTarget &t, int preset)
+{
+    return value(t, CmdSaveCustom, preset);
+}
+
+QByteArray loadCustom(const FrameTarget &t, int preset)
+{
+    return value(t, CmdLoadCustom, preset);
+}
+
+QByteArray oneToOne(const FrameTarget &t)
+{
+    return bare(t, CmdOneToOne);
+}
+
+QByteArray allAudioMeters(const FrameTarget &t, int state)
+{
+    return value(t, CmdAllAudioMeters, state);
+}
+
+QByteArray allUmd(const FrameTarget &t, int state)
+{
+    return value(t, CmdAllUmd, state);
+}
+
+QByteArray formatStatusEnable(const FrameTarget &t, int state)
+{
+    return value(t, CmdFormatStatusEnable, state);
+}
+
+QByteArray timeCodeEnable(const FrameTarget &t, int state)
+{
+    return value(t, CmdTimeCodeEnable, state);
+}
+
+QByteArray workMode(const FrameTarget &t, int mode)
+{
+    return value(t, CmdWorkMode, mode);
+}
+
+QByteArray discovery(uchar iface)
+{
+    uchar buf[OutFrameCapacity] = {};
+    return fromBuffer(buf, packDiscoveryFrame(buf, iface));
+}
+
+} // namespace frames
+} // namespace lv

@@ -1,0 +1,99 @@
+// The controller's line to the device, seen from outside the process: the
+// sockets it holds while it waits for an answer, and a write that fails.
+
+#include <QDir>
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUdpSocket>
+#include <QtTest>
+
+class TestCtlLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void oneSocketWhileWaiting_data();
+    void oneSocketWhileWaiting();
+    void failedWriteIsTransportError();
+};
+
+namespace
+{
+
+// Sockets among the open files of process `pid`.
+int socketsOf(qint64 pid)
+{
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    int sockets = 0;
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System)) {
+        if (QFile::symLinkTarget(fd.filePath()).contains(QLatin1String("socket:")))
+            ++sockets;
+    }
+    return sockets;
+}
+
+} // namespace
+
+void TestCtlLine::oneSocketWhileWaiting_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("status") << QStringList{QStringLiteral("status")};
+    QTest::newRow("layout, read back")
+        << QStringList{QStringLiteral("layout"), QStringLiteral("4")};
+}
+
+void TestCtlLine::oneSocketWhileWaiting()
+{
+    QFETCH(QStringList, command);
+    if (!QDir(QStringLiteral("/proc/self/fd")).exists())
+        QSKIP("no /proc to look at open files");
+    // A device that hears but never answers keeps the controller waiting.
+    QUdpSocket device;
+    QVERIFY(device.bind(QHostAddress::LocalHost, 0));
+    QProcess ctl;
+    ctl.start(QStringLiteral(CTL_PATH),
+              QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1"),
+                          QStringLiteral("--port"), QString::number(device.localPort()),
+                          QStringLiteral("--local-port"), QStringLiteral("0"),
+                          QStringLiteral("--timeout"), QStringLiteral("10000")} +
+                  command);
+    QVERIFY(ctl.waitForStarted());
+    // Once the read-all request has come, the line is open and in use.
+    bool readAllCame = false;
+    auto readAllHasCome = [&] {
+        while (device.hasPendingDatagrams())
+            readAllCame = readAllCame || device.receiveDatagram().data().mid(16, 1) == "\x32";
+        return readAllCame;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(readAllHasCome(), 10000);
+    QCOMPARE(socketsOf(ctl.processId()), 1);
+    ctl.kill();
+    ctl.waitForFinished();
+}
+
+void TestCtlLine::failedWriteIsTransportError()
+{
+    // In a network namespace of its own the loopback interface is down: the
+    // datagram cannot be sent, and the controller says so with exit code 4.
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        QSKIP("no unshare command");
+    QProcess probe;
+    probe.start(unshare, {QStringLiteral("-rn"), QStringLiteral("true")});
+    if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+        QSKIP("cannot make a network namespace here");
+
+    QProcess ctl;
+    ctl.start(unshare, {QStringLiteral("-rn"), QStringLiteral(CTL_PATH), QStringLiteral("--device"),
+                        QStringLiteral("127.0.0.1"), QStringLiteral("--local-port"),
+                        QStringLiteral("0"), QStringLiteral("layout"), QStringLiteral("4")});
+    QVERIFY(ctl.waitForFinished(20000));
+    QCOMPARE(ctl.exitCode(), 4);
+    const QString err = QString::fromLocal8Bit(ctl.readAllStandardError());
+    QVERIFY2(err.startsWith(QLatin1String("lv4420ctl: cannot send to 127.0.0.1:7000")),
+             qPrintable(err));
+}
+
+QTEST_GUILESS_MAIN(TestCtlLine)
+#include "tst_ctlline.moc"
