@@ -82,4 +82,13 @@ QString staticIpProblem(const QString &address, const QString &mask, const QStri
     return staticIpProblem(*a, *m, *g);
 }
 
+QByteArray dottedOctets(const QString &text)
+{
+    QByteArray out(4, '\0');
+    const QStringList parts = text.split(QLatin1Char('.'));
+    for (int i = 0; i < 4 && i < parts.size(); ++i)
+        out[i] = char(parts.at(i).trimmed().toInt() & 0xFF);
+    return out;
+}
+
 } // namespace lv

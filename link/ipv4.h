@@ -29,4 +29,11 @@ QString staticIpProblem(quint32 address, quint32 mask, quint32 gateway);
 // The same for three typed texts; also names a text that is no address.
 QString staticIpProblem(const QString &address, const QString &mask, const QString &gateway);
 
+// The twelve address bytes of the device's IP settings command are made from
+// the settings texts by this rule, not by parseIpv4: each of the first four
+// dot-separated parts is read as a decimal number of which the low 8 bits
+// count, and a missing, empty or non-numeric part gives 0. For an address
+// parseIpv4 accepts, both give the same four octets.
+QByteArray dottedOctets(const QString &text);
+
 } // namespace lv

@@ -8,7 +8,7 @@ const char *const lvEnglishCatalogue = ":/images/translate/lang_English.qm";
 const QString &lvVersionText()
 {
     // The seven trailing blanks are part of the text the version line shows.
-    static const QString text = QStringLiteral("1.0.3.8       ");
+    static const QString text = QStringLiteral(LV_VERSION "       ");
     return text;
 }
 

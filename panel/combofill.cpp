@@ -3,6 +3,7 @@
 
 #include "panel/lvx_widget.h"
 
+#include "protocol/tables.h"
 #include "ui_lvx_widget.h"
 
 #include <QComboBox>
@@ -48,15 +49,30 @@ QStringList channelPairs()
     return out;
 }
 
-const QStringList &colourNames()
+// The device's colour list, by code.
+QStringList colourNames()
 {
-    static const QStringList names = {
-        QStringLiteral("Black"),     QStringLiteral("Blue"),        QStringLiteral("Red"),
-        QStringLiteral("Magenta"),   QStringLiteral("Green"),       QStringLiteral("Cyan"),
-        QStringLiteral("Yellow"),    QStringLiteral("White"),       QStringLiteral("Gray"),
-        QStringLiteral("VioletRed"), QStringLiteral("LightBlue"),   QStringLiteral("LightGreen"),
-        QStringLiteral("LightCyan"), QStringLiteral("LightYellow"), QStringLiteral("Trans"),
-        QStringLiteral("HalfTrans")};
+    QStringList names;
+    for (const char *name : lv::colorNames)
+        names << QLatin1String(name);
+    return names;
+}
+
+// "WIN 1" … "WIN 16": one item per layout family, by its window count.
+QStringList familyNames()
+{
+    QStringList names;
+    for (const lv::LayoutFamily &family : lv::layoutFamilies)
+        names << QStringLiteral("WIN %1").arg(family.windows);
+    return names;
+}
+
+// Output format names, in the order of the device's format list.
+QStringList formatNames()
+{
+    QStringList names;
+    for (const lv::OutputFormat &format : lv::outputFormats)
+        names << QLatin1String(format.name);
     return names;
 }
 
@@ -91,11 +107,7 @@ void LVX_Widget::fillComboBoxes()
         QComboBox *combo;
         QStringList items;
     } lists[] = {
-        {ui->comboBox_select_win,
-         translated({QStringLiteral("WIN 1"), QStringLiteral("WIN 4"), QStringLiteral("WIN 6"),
-                     QStringLiteral("WIN 8"), QStringLiteral("WIN 9"), QStringLiteral("WIN 10"),
-                     QStringLiteral("WIN 11"), QStringLiteral("WIN 12"),
-                     QStringLiteral("WIN 16")})},
+        {ui->comboBox_select_win, translated(familyNames())},
         {ui->comboBox_source, QStringList{allWindows} + sdiNames},
         {ui->comboBox_audio_source_from,
          QStringList{translated(QStringLiteral("NULL"))} + winNames},
@@ -109,10 +121,7 @@ void LVX_Widget::fillComboBoxes()
         {ui->comboBox_time_code_background_color, colours},
         {ui->comboBox_all_windows, QStringList{allWindows} + translated(numbered("Window_", true))},
         // Format names are the same in every language.
-        {ui->comboBox_output_format,
-         {QStringLiteral("1080p60"), QStringLiteral("1080p50"), QStringLiteral("1080i60"),
-          QStringLiteral("1080i50"), QStringLiteral("1080p30"), QStringLiteral("1080p25"),
-          QStringLiteral("1080p24"), QStringLiteral("720p60"), QStringLiteral("720p50")}},
+        {ui->comboBox_output_format, formatNames()},
         {ui->comboBox_border_color, translated({QStringLiteral("OFF"), QStringLiteral("ON")})},
     };
     for (const auto &list : lists)

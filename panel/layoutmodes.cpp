@@ -68,7 +68,7 @@ void LVX_Widget::followWorkingMode(bool switcherMode)
 
 void LVX_Widget::setModeButtonTips()
 {
-    for (int code : preview::modeCodes()) {
+    for (int code : lv::layoutModeCodes) {
         if (QAbstractButton *button = modeButtons->button(code))
             button->setToolTip(tr("Layout code %1").arg(code));
     }
@@ -114,7 +114,7 @@ void LVX_Widget::showLayoutMode(int code)
     layoutModeCode = code;
     // All buttons off but the code's own, which is lit; only buttons that
     // change are restyled.
-    for (int each : preview::modeCodes())
+    for (int each : lv::layoutModeCodes)
         setModeButtonImage(each, each != code);
     // All tiles hidden but those the code shows, so that a set shown again
     // is not hidden and re-shown.
@@ -124,12 +124,12 @@ void LVX_Widget::showLayoutMode(int code)
         return;
     }
     hideTilesExcept(arrangement->set, arrangement->showClocks);
-    arrangePreview(arrangement->family, code);
+    arrangePreview(preview::familyOf(code)->windows, code);
 }
 
 void LVX_Widget::resetModeButtons()
 {
-    for (int code : preview::modeCodes())
+    for (int code : lv::layoutModeCodes)
         setModeButtonImage(code, true);
 }
 

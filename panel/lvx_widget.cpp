@@ -4,9 +4,11 @@
 
 #include "panel/lvx_widget.h"
 
+#include "link/ipv4.h"
 #include "panel/appcontext.h"
 #include "protocol/linkmonitor.h"
 #include "protocol/lvx4420workdata.h"
+#include "protocol/tables.h"
 #include "settings/setwidget.h"
 #include "ui_lvx_widget.h"
 #include "widgets/styles.h"
@@ -46,10 +48,19 @@ protected:
 private:
     std::function<QString()> m_text;
 };
+
+// The device codes of the output format selector's items, in item order.
+QList<int> deviceFormatCodes()
+{
+    QList<int> codes;
+    for (const lv::OutputFormat &format : lv::outputFormats)
+        codes << format.code;
+    return codes;
+}
 } // namespace
 
 LVX_Widget::LVX_Widget(QWidget *parent, const LinkEndpoints &endpoints)
-    : QWidget(parent), ui(new Ui_LVX_Widget), outputFormatCodes{7, 11, 9, 1, 3, 13, 5, 14, 6}
+    : QWidget(parent), ui(new Ui_LVX_Widget), outputFormatCodes(deviceFormatCodes())
 {
     umdOn.fill(true);
     ui->setupUi(this);
@@ -211,7 +222,7 @@ void LVX_Widget::onApplyIP(int network, QString ip, QString subnetMask, QString 
 {
     // Four octets each of address, mask and gateway; missing parts count as 0.
     const QByteArray bytes =
-        dottedOctets(ip) + dottedOctets(subnetMask) + dottedOctets(defaultGateway);
+        lv::dottedOctets(ip) + lv::dottedOctets(subnetMask) + lv::dottedOctets(defaultGateway);
     workData->sendIpConfig(cInterface, bytes, uchar(network));
 }
 

@@ -262,9 +262,10 @@ private:
     int statusPauseMs = 1000;
     QSize statusLayoutArea; // preview size at the handler's last arrangement
     // Widgets found by name, looked up on the first reply (index = window - 1):
-    // UMD text fields, window-source and switcher selectors.
+    // window-source and switcher selectors.
     void findStatusWidgets();
-    std::array<QLineEdit *, 16> statusUmdFields{};
+    // The UMD text field of window 1-16.
+    QLineEdit *umdTextField(int window) const;
     std::array<QComboBox *, 16> statusWindowSources{};
     std::array<QComboBox *, 16> statusSwitcherSources{};
     bool statusWidgetsFound = false;

@@ -4,23 +4,23 @@
 #include "panel/lvx_widget.h"
 
 #include "panel/windowcache.h"
+#include "protocol/colorkinds.h"
 #include "protocol/lvx4420workdata.h"
-#include "protocol/tables.h"
 #include "ui_lvx_widget.h"
+
+#include <iterator>
 
 namespace
 {
 
 constexpr int Windows = 16;
 
-// One colour selector: its window selector, the preview attribute and the
-// command it drives (both the same code), and its row of the per-window cache.
+// One colour selector and its window selector, in the order of the device's
+// colour kinds (lv::colorKinds), which give the command code (also the
+// preview attribute) and, through windowcache, the row of the per-window cache.
 struct ColourSelector {
     QComboBox *Ui_LVX_Widget::*combo;
     QComboBox *Ui_LVX_Widget::*windowSelector;
-    int code;
-    void (LVX4420_workdata::*send)(uchar, int, int);
-    int cacheRow;
 };
 
 enum ColourSelectorIndex {
@@ -33,38 +33,29 @@ enum ColourSelectorIndex {
 };
 
 const ColourSelector colourSelectors[] = {
-    {&Ui_LVX_Widget::comboBox_umd_text_color, &Ui_LVX_Widget::comboBox_source, lv::CmdUmdTextColor,
-     &LVX4420_workdata::sendUmdTextColor, windowcache::UmdTextColour},
-    {&Ui_LVX_Widget::comboBox_umd_background_color, &Ui_LVX_Widget::comboBox_source,
-     lv::CmdUmdBackgroundColor, &LVX4420_workdata::sendUmdBackgroundColor,
-     windowcache::UmdBackgroundColour},
-    {&Ui_LVX_Widget::comboBox_format_status_text_color, &Ui_LVX_Widget::comboBox_all_windows,
-     lv::CmdFormatStatusTextColor, &LVX4420_workdata::sendFormatStatusTextColor,
-     windowcache::FormatTextColour},
-    {&Ui_LVX_Widget::comboBox_format_background_text_color, &Ui_LVX_Widget::comboBox_all_windows,
-     lv::CmdFormatStatusBackgroundColor, &LVX4420_workdata::sendFormatStatusBackgroundColor,
-     windowcache::FormatBackgroundColour},
-    {&Ui_LVX_Widget::comboBox_time_code_text_color, &Ui_LVX_Widget::comboBox_all_windows,
-     lv::CmdTimeCodeTextColor, &LVX4420_workdata::sendTimeCodeTextColor,
-     windowcache::TimeCodeTextColour},
-    {&Ui_LVX_Widget::comboBox_time_code_background_color, &Ui_LVX_Widget::comboBox_all_windows,
-     lv::CmdTimeCodeBackgroundColor, &LVX4420_workdata::sendTimeCodeBackgroundColor,
-     windowcache::TimeCodeBackgroundColour},
+    {&Ui_LVX_Widget::comboBox_umd_text_color, &Ui_LVX_Widget::comboBox_source},
+    {&Ui_LVX_Widget::comboBox_umd_background_color, &Ui_LVX_Widget::comboBox_source},
+    {&Ui_LVX_Widget::comboBox_format_status_text_color, &Ui_LVX_Widget::comboBox_all_windows},
+    {&Ui_LVX_Widget::comboBox_format_background_text_color, &Ui_LVX_Widget::comboBox_all_windows},
+    {&Ui_LVX_Widget::comboBox_time_code_text_color, &Ui_LVX_Widget::comboBox_all_windows},
+    {&Ui_LVX_Widget::comboBox_time_code_background_color, &Ui_LVX_Widget::comboBox_all_windows},
 };
+static_assert(std::size(colourSelectors) == lv::colorKinds.size(), "one selector per colour kind");
 
 } // namespace
 
 void LVX_Widget::colourChosen(int selector, int colour)
 {
     const ColourSelector &s = colourSelectors[selector];
+    const lv::ColorKind &kind = lv::colorKinds[size_t(selector)];
     // Window selector item 0 is "All Windows", window 0 for preview and device.
     const int window = (ui->*s.windowSelector)->currentIndex();
     if (window < 0 || window > Windows)
         return;
-    setTileAttribute(s.code, window, colour);
+    setTileAttribute(kind.code, window, colour);
     if (!applyingStatus) {
-        (workData->*s.send)(cInterface, window, colour);
-        rememberSent(s.cacheRow, window, colour);
+        workData->sendColor(cInterface, kind, window, colour);
+        rememberSent(windowcache::colourRowOf(kind.code), window, colour);
     }
 }
 
@@ -76,9 +67,11 @@ void LVX_Widget::loadColourSelectors(QComboBox *windowSelector, int index)
     if (index < 0 || index > Windows)
         return;
     const size_t column = size_t(index == 0 ? 0 : index - 1);
-    for (const ColourSelector &s : colourSelectors) {
+    for (size_t k = 0; k < lv::colorKinds.size(); ++k) {
+        const ColourSelector &s = colourSelectors[k];
+        const int row = windowcache::colourRowOf(lv::colorKinds[k].code);
         if (ui->*s.windowSelector == windowSelector)
-            (ui->*s.combo)->setCurrentIndex(windowAttrCache[size_t(s.cacheRow)][column]);
+            (ui->*s.combo)->setCurrentIndex(windowAttrCache[size_t(row)][column]);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "panel/numberednames.h"
 #include "protocol/lvx4420workdata.h"
+#include "protocol/tables.h"
 #include "ui_lvx_widget.h"
 #include "widgets/styles.h"
 
@@ -17,10 +18,6 @@ namespace
 const QLatin1String WindowSourcePrefix("comboBox_win_");
 const QLatin1String SwitcherSourcePrefix("comboBox_switcher_");
 const QLatin1String WindowLabelPrefix("label_multi_win_");
-
-// Windows of each layout family, in the order of the family selector's items.
-constexpr int FamilyWindows[] = {1, 4, 6, 8, 9, 10, 11, 12, 16};
-constexpr int Families = int(sizeof FamilyWindows / sizeof FamilyWindows[0]);
 
 using numberednames::numberAfter;
 
@@ -44,10 +41,11 @@ void LVX_Widget::onSourceComboChanged(int index)
 
 void LVX_Widget::on_comboBox_select_win_currentIndexChanged(int index)
 {
-    const bool known = index >= 0 && index < Families;
+    // The family selector lists the layout families in table order.
+    const bool known = index >= 0 && index < int(lv::layoutFamilies.size());
     if (known && index < ui->stackedWidget_win->count())
         ui->stackedWidget_win->setCurrentIndex(index);
-    const int count = known ? FamilyWindows[index] : 0;
+    const int count = known ? lv::layoutFamilies[size_t(index)].windows : 0;
 
     // The one-window family has mode buttons of its own for every window, so
     // none of the window selectors applies there.

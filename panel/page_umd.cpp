@@ -80,6 +80,11 @@ public:
 
 } // namespace
 
+QLineEdit *LVX_Widget::umdTextField(int window) const
+{
+    return ui->*umdTextFields[window - 1];
+}
+
 void LVX_Widget::setUpUmdTextFields()
 {
     for (int n = 0; n < Windows; ++n) {

@@ -54,7 +54,7 @@ void LVX_Widget::buildPreview()
 {
     resetModeButtons();
     modeButtons = new QButtonGroup(this);
-    for (int code : preview::modeCodes())
+    for (int code : lv::layoutModeCodes)
         modeButtons->addButton(findChild<QPushButton *>(preview::modeButtonName(code)), code);
     connect(modeButtons, &QButtonGroup::idClicked, this, &LVX_Widget::btnGrpWinAllMode_clicked);
     setModeButtonTips();
@@ -130,7 +130,7 @@ void LVX_Widget::setTileAttribute(int code, int window, int value, const QString
 void LVX_Widget::arrangePreview(int family, int code)
 {
     const preview::Arrangement *arrangement = preview::arrangementFor(code);
-    if (!arrangement || arrangement->family != family)
+    if (!arrangement || preview::familyOf(code)->windows != family)
         return;
     const std::size_t set = std::size_t(arrangement->set);
     const QVector<ModeGroupBox *> &tiles = tileSets[set];

@@ -86,43 +86,118 @@ constexpr SizeRule TwoSeventhsByThird{part(W, 3.5), part(H, 3)};
 constexpr SizeRule SixthSquare{part(W, 6), part(W, 6)}; // both sides from the width
 constexpr SizeRule QuarterWidth{part(W, 4), {}};        // width only
 
-//   codes      family set  clocks grey  tileFr numFr  big  big size    tile size
-//   sized clock, its size, side margin, zero row spacing, 1-window texts
+// One row of the arrangement table, written by name: a mode code (or a run of
+// codes) and its tile set, then only what differs from a plain row.
+struct Row {
+    Arrangement a{};
+
+    constexpr Row(int firstCode, int lastCode, char set)
+    {
+        a.firstCode = firstCode;
+        a.lastCode = lastCode;
+        a.set = set - 'A';
+        a.sizedClock = T;
+        a.zeroRowSpacing = true;
+    }
+    constexpr Row(int code, char set) : Row(code, code, set) {}
+    constexpr operator Arrangement() const { return a; }
+
+    // Dark background, a frame round each tile.
+    constexpr Row darkFramedTiles() const { return with(&Arrangement::tileFrame); }
+    // Grey background, a frame round each window number.
+    constexpr Row greyFramedNumbers() const
+    {
+        return with(&Arrangement::grey).with(&Arrangement::numberFrame);
+    }
+    constexpr Row grey() const { return with(&Arrangement::grey); }
+    constexpr Row tileFrames() const { return with(&Arrangement::tileFrame); }
+    constexpr Row clocks() const { return with(&Arrangement::showClocks); }
+    constexpr Row singleTileTexts() const { return with(&Arrangement::singleTileTexts); }
+    constexpr Row keepRowSpacing() const
+    {
+        Row r = *this;
+        r.a.zeroRowSpacing = false;
+        return r;
+    }
+    constexpr Row tiles(SizeRule size) const
+    {
+        Row r = *this;
+        r.a.tile = size;
+        return r;
+    }
+    // Tiles 1 … count take `size`.
+    constexpr Row bigTiles(int count, SizeRule size) const
+    {
+        Row r = *this;
+        r.a.bigTiles = count;
+        r.a.big = size;
+        return r;
+    }
+    constexpr Row clock(Member kind, SizeRule size) const
+    {
+        Row r = *this;
+        r.a.sizedClock = kind;
+        r.a.clock = size;
+        return r;
+    }
+    constexpr Row sideMargin(int pixels) const
+    {
+        Row r = *this;
+        r.a.sideMargin = pixels;
+        return r;
+    }
+
+private:
+    constexpr Row with(bool Arrangement::*flag) const
+    {
+        Row r = *this;
+        r.a.*flag = true;
+        return r;
+    }
+};
+
 const Arrangement Arrangements[] = {
-    {1, 16, 1, 0, false, false, true, false, 0, NotFixed, Whole, T, NotFixed, 0, true, true},
-    {40, 40, 4, 1, false, false, true, false, 0, NotFixed, Half, T, NotFixed, 0, true, false},
-    {41, 41, 4, 1, false, true, false, true, 0, NotFixed, Half, T, NotFixed, 0, true, false},
-    {42, 42, 4, 1, true, true, false, true, 0, NotFixed, TwoFifthsByThird, Analogue, SixthSquare, 0,
-     false, false},
-    {60, 60, 6, 2, false, false, true, false, 1, TwoThirds, Third, T, NotFixed, 0, true, false},
-    {61, 61, 6, 2, false, true, false, true, 1, TwoThirds, Third, T, NotFixed, 0, true, false},
-    {80, 80, 8, 3, false, true, true, false, 0, NotFixed, Quarter, T, NotFixed, 0, true, false},
-    {81, 81, 8, 3, false, true, false, true, 0, NotFixed, Quarter, T, NotFixed, 0, true, false},
-    {82, 82, 8, 4, true, true, false, true, 0, NotFixed, NotFixed, Date, QuarterWidth, 0, true,
-     false},
-    {83, 83, 8, 5, true, true, false, true, 0, NotFixed, NotFixed, Date, QuarterWidth, 0, true,
-     false},
-    {90, 90, 9, 6, false, false, true, false, 0, NotFixed, TwoSeventhsByThird, T, NotFixed, 75,
-     true, false},
-    {91, 91, 9, 6, false, true, false, true, 0, NotFixed, TwoSeventhsByThird, T, NotFixed, 75, true,
-     false},
-    {92, 92, 9, 7, true, true, false, true, 1, HalfByThird, QuarterByThird, Analogue,
-     QuarterByThird, 0, true, false},
-    {93, 93, 9, 8, true, true, false, true, 1, HalfByThird, QuarterByThird, Analogue,
-     QuarterByThird, 0, true, false},
-    {100, 100, 10, 9, false, false, true, false, 2, HalfByHalf, Quarter, T, NotFixed, 0, true,
-     false},
-    {101, 101, 10, 9, false, true, false, true, 2, HalfByHalf, Quarter, T, NotFixed, 0, true,
-     false},
-    {102, 102, 10, 10, false, true, false, true, 2, HalfByHalf, Quarter, T, NotFixed, 0, true,
-     false},
-    {111, 111, 11, 11, true, true, false, true, 1, HalfByHalf, Quarter, WideDate, HalfByQuarter, 0,
-     true, false},
-    {121, 121, 12, 12, true, true, false, true, 0, NotFixed, NotFixed, T, NotFixed, 0, true, false},
-    {160, 160, 16, 13, false, false, true, false, 0, NotFixed, NotFixed, T, NotFixed, 0, true,
-     false},
-    {161, 161, 16, 13, false, true, false, true, 0, NotFixed, NotFixed, T, NotFixed, 0, true,
-     false},
+    Row(1, 16, 'A').darkFramedTiles().tiles(Whole).singleTileTexts(),
+    Row(40, 'B').darkFramedTiles().tiles(Half),
+    Row(41, 'B').greyFramedNumbers().tiles(Half),
+    Row(42, 'B')
+        .greyFramedNumbers()
+        .clocks()
+        .tiles(TwoFifthsByThird)
+        .clock(Analogue, SixthSquare)
+        .keepRowSpacing(),
+    Row(60, 'C').darkFramedTiles().bigTiles(1, TwoThirds).tiles(Third),
+    Row(61, 'C').greyFramedNumbers().bigTiles(1, TwoThirds).tiles(Third),
+    Row(80, 'D').grey().tileFrames().tiles(Quarter),
+    Row(81, 'D').greyFramedNumbers().tiles(Quarter),
+    Row(82, 'E').greyFramedNumbers().clocks().clock(Date, QuarterWidth),
+    Row(83, 'F').greyFramedNumbers().clocks().clock(Date, QuarterWidth),
+    Row(90, 'G').darkFramedTiles().tiles(TwoSeventhsByThird).sideMargin(75),
+    Row(91, 'G').greyFramedNumbers().tiles(TwoSeventhsByThird).sideMargin(75),
+    Row(92, 'H')
+        .greyFramedNumbers()
+        .clocks()
+        .bigTiles(1, HalfByThird)
+        .tiles(QuarterByThird)
+        .clock(Analogue, QuarterByThird),
+    Row(93, 'I')
+        .greyFramedNumbers()
+        .clocks()
+        .bigTiles(1, HalfByThird)
+        .tiles(QuarterByThird)
+        .clock(Analogue, QuarterByThird),
+    Row(100, 'J').darkFramedTiles().bigTiles(2, HalfByHalf).tiles(Quarter),
+    Row(101, 'J').greyFramedNumbers().bigTiles(2, HalfByHalf).tiles(Quarter),
+    Row(102, 'K').greyFramedNumbers().bigTiles(2, HalfByHalf).tiles(Quarter),
+    Row(111, 'L')
+        .greyFramedNumbers()
+        .clocks()
+        .bigTiles(1, HalfByHalf)
+        .tiles(Quarter)
+        .clock(WideDate, HalfByQuarter),
+    Row(121, 'M').greyFramedNumbers().clocks(),
+    Row(160, 'N').darkFramedTiles(),
+    Row(161, 'N').greyFramedNumbers(),
 };
 
 } // namespace
@@ -148,21 +223,10 @@ const Arrangement *arrangementFor(int code)
     return nullptr;
 }
 
-const QVector<Family> &families()
-{
-    static const QVector<Family> list = {{1, 1, 16},     {4, 40, 42},    {6, 60, 61},
-                                         {8, 80, 83},    {9, 90, 93},    {10, 100, 102},
-                                         {11, 111, 111}, {12, 121, 121}, {16, 160, 161}};
-    return list;
-}
-
 const Family *familyOf(int code)
 {
-    for (const Family &family : families()) {
-        if (code >= family.firstCode && code <= family.lastCode)
-            return &family;
-    }
-    return nullptr;
+    const int index = lv::layoutFamily(code);
+    return index < 0 ? nullptr : &lv::layoutFamilies[size_t(index)];
 }
 
 QString modeButtonName(int code)
@@ -171,19 +235,6 @@ QString modeButtonName(int code)
     if (!family)
         return QString();
     return QStringLiteral("btn_win%1_%2").arg(family->windows).arg(code - family->firstCode + 1);
-}
-
-const QVector<int> &modeCodes()
-{
-    static const QVector<int> codes = [] {
-        QVector<int> list;
-        for (const Family &family : families()) {
-            for (int code = family.firstCode; code <= family.lastCode; ++code)
-                list.append(code);
-        }
-        return list;
-    }();
-    return codes;
 }
 
 } // namespace preview

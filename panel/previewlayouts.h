@@ -1,9 +1,11 @@
 #pragma once
 // The preview's arrangement as data: which widgets each of the fourteen tile
-// sets holds and where they sit in the preview grid, the layout families with
-// their mode codes, and what each layout mode code does to its set (visible
+// sets holds and where they sit in the preview grid, and what each layout
+// mode code does to its set (visible
 // set, background, frames, fixed sizes, margins). One routine of the panel
 // walks these tables; nothing here knows about widgets.
+
+#include "protocol/tables.h"
 
 #include <QSize>
 #include <QString>
@@ -56,40 +58,31 @@ struct SizeRule {
 
 // What one layout mode code (or a run of codes) does to the preview.
 struct Arrangement {
-    int firstCode;
-    int lastCode;
-    int family;           // window count of the family: 1, 4, 6, 8, 9, 10, 11, 12, 16
-    int set;              // 0 = A … 13 = N
-    bool showClocks;      // the set's clocks are shown with its tiles
-    bool grey;            // grey background, otherwise dark
-    bool tileFrame;       // frame round each tile
-    bool numberFrame;     // frame round each window number
-    int bigTiles;         // tiles 1 … bigTiles take `big`, the others `tile`
-    SizeRule big;         //
-    SizeRule tile;        //
-    Member sizedClock;    // the one clock kind given `clock` (Tile: none)
-    SizeRule clock;       //
-    int sideMargin;       // left and right contents margin of the grid
-    bool zeroRowSpacing;  // sets the grid's vertical spacing to 0
-    bool singleTileTexts; // number and UMD text follow the code (1-window modes)
+    int firstCode = 0;
+    int lastCode = 0;
+    int set = 0;                      // 0 = A … 13 = N
+    bool showClocks = false;          // the set's clocks are shown with its tiles
+    bool grey = false;                // grey background, otherwise dark
+    bool tileFrame = false;           // frame round each tile
+    bool numberFrame = false;         // frame round each window number
+    int bigTiles = 0;                 // tiles 1 … bigTiles take `big`, the others `tile`
+    SizeRule big;                     //
+    SizeRule tile;                    //
+    Member sizedClock = Member::Tile; // the one clock kind given `clock` (Tile: none)
+    SizeRule clock;                   //
+    int sideMargin = 0;               // left and right contents margin of the grid
+    bool zeroRowSpacing = false;      // sets the grid's vertical spacing to 0
+    bool singleTileTexts = false;     // number and UMD text follow the code (1-window modes)
 };
 
 // The arrangement of a layout mode code, or nullptr for a code outside the 36.
 const Arrangement *arrangementFor(int code);
 
-// A layout family: its index in the family selector, window count, and the
-// run of codes carried by its buttons btn_win<windows>_1 … _n.
-struct Family {
-    int windows;
-    int firstCode;
-    int lastCode;
-};
-const QVector<Family> &families();
+// A mode code's layout family (window count and run of codes, carried by the
+// buttons btn_win<windows>_1 … _n), or nullptr outside the 36 codes.
+using Family = lv::LayoutFamily;
 const Family *familyOf(int code);
 // Object name of a mode code's button ("btn_win9_3" for 92); empty outside the 36.
 QString modeButtonName(int code);
-
-// Every mode code, in button order (1 … 16, 40 … 161).
-const QVector<int> &modeCodes();
 
 } // namespace preview

@@ -11,6 +11,7 @@
 #include "panel/numberednames.h"
 #include "panel/previewlayouts.h"
 #include "panel/windowcache.h"
+#include "protocol/colorkinds.h"
 #include "protocol/linkmonitor.h"
 #include "protocol/lvx4420workdata.h"
 #include "protocol/statuspayload.h"
@@ -27,25 +28,6 @@ namespace
 {
 
 constexpr int Windows = 16;
-
-// The six per-window colours: preview attribute (= command code), row of the
-// window attribute cache, and the reported value.
-struct ColourField {
-    int code;
-    int cacheRow;
-    quint8 WindowStatus::*value;
-};
-constexpr ColourField colourFields[] = {
-    {lv::CmdUmdTextColor, windowcache::UmdTextColour, &WindowStatus::umdTextColor},
-    {lv::CmdUmdBackgroundColor, windowcache::UmdBackgroundColour,
-     &WindowStatus::umdBackgroundColor},
-    {lv::CmdFormatStatusTextColor, windowcache::FormatTextColour, &WindowStatus::formatTextColor},
-    {lv::CmdFormatStatusBackgroundColor, windowcache::FormatBackgroundColour,
-     &WindowStatus::formatBackgroundColor},
-    {lv::CmdTimeCodeTextColor, windowcache::TimeCodeTextColour, &WindowStatus::timeCodeTextColor},
-    {lv::CmdTimeCodeBackgroundColor, windowcache::TimeCodeBackgroundColour,
-     &WindowStatus::timeCodeBackgroundColor},
-};
 
 using numberednames::findNumberedChildren;
 
@@ -102,10 +84,9 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
         showWindowUmdText(n, status.windows[size_t(n - 1)].umdText);
     findStatusWidgets();
     for (int n = 1; n <= Windows; ++n) {
-        if (QLineEdit *edit = statusUmdFields[size_t(n - 1)]) {
-            edit->setText(status.windows[size_t(n - 1)].umdText);
-            umdTextsKnown[size_t(n - 1)] = edit->text();
-        }
+        QLineEdit *edit = umdTextField(n);
+        edit->setText(status.windows[size_t(n - 1)].umdText);
+        umdTextsKnown[size_t(n - 1)] = edit->text();
     }
 
     // Arranging the preview restyles and resizes a whole tile set: it is done
@@ -149,10 +130,10 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
         setWindowAudioMeter(n, window.audioMeter);
         windowAttrCache[windowcache::AudioMeter][at] = window.audioMeter ? 1 : 0;
         windowAttrCache[windowcache::ChannelPair][at] = window.channelPair;
-        for (const ColourField &field : colourFields) {
-            const quint8 colour = window.*field.value;
-            setTileAttribute(field.code, n, colour);
-            windowAttrCache[size_t(field.cacheRow)][at] = colour;
+        for (const lv::ColorKind &kind : lv::colorKinds) {
+            const quint8 colour = window.*kind.field;
+            setTileAttribute(kind.code, n, colour);
+            windowAttrCache[size_t(windowcache::colourRowOf(kind.code))][at] = colour;
         }
     }
     tileColoursKnown = true;
@@ -193,7 +174,6 @@ void LVX_Widget::findStatusWidgets()
     // The form's widgets live as long as the window: looked up once.
     if (statusWidgetsFound)
         return;
-    findNumberedChildren(this, QLatin1String("lineEdit_sdi"), statusUmdFields);
     findNumberedChildren(this, QLatin1String("comboBox_win_"), statusWindowSources);
     findNumberedChildren(this, QLatin1String("comboBox_switcher_"), statusSwitcherSources);
     statusWidgetsFound = true;

@@ -32,4 +32,14 @@ inline constexpr ColourRow colourRows[] = {
     {lv::CmdTimeCodeTextColor, TimeCodeTextColour},
     {lv::CmdTimeCodeBackgroundColor, TimeCodeBackgroundColour},
 };
+
+// The row of a colour's command code (which is also its tile attribute).
+constexpr Row colourRowOf(int code)
+{
+    for (const ColourRow &r : colourRows) {
+        if (r.code == code)
+            return r.row;
+    }
+    return UmdTextColour; // not reached for the six colour codes
+}
 } // namespace windowcache

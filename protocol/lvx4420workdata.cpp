@@ -12,15 +12,6 @@
 
 using namespace lv;
 
-QByteArray dottedOctets(const QString &text)
-{
-    QByteArray out(4, '\0');
-    const QStringList parts = text.split(QLatin1Char('.'));
-    for (int i = 0; i < 4 && i < parts.size(); ++i)
-        out[i] = char(parts.at(i).trimmed().toInt() & 0xFF);
-    return out;
-}
-
 LVX4420_workdata::LVX4420_workdata(QObject *parent, const LinkEndpoints &endpoints)
     : FourScren(parent, endpoints), m_commandSocket(new QUdpSocket(this))
 {
@@ -264,4 +255,10 @@ void LVX4420_workdata::sendTimeCodeEnable(uchar cInterface, int state)
 void LVX4420_workdata::sendWorkMode(uchar cInterface, int mode)
 {
     emitFrame(cInterface, frames::workMode(target(cInterface), mode));
+}
+
+void LVX4420_workdata::sendColor(uchar cInterface, const lv::ColorKind &kind, int selector,
+                                 int color)
+{
+    emitFrame(cInterface, kind.build(target(cInterface), selector, color));
 }

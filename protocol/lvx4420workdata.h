@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/fourscren.h"
+#include "protocol/colorkinds.h"
 #include "protocol/frames.h"
 
 #include <QByteArray>
@@ -77,6 +78,8 @@ public:
     void sendFormatStatusEnable(uchar cInterface, int state);                               // 0x5D
     void sendTimeCodeEnable(uchar cInterface, int state);                                   // 0x5E
     void sendWorkMode(uchar cInterface, int mode);                                          // 0x62
+    // The colour command of `kind` (one of the six above).
+    void sendColor(uchar cInterface, const lv::ColorKind &kind, int selector, int color);
 
     // Frames other than read-all requests handed to the transport so far:
     // a reply that follows a change may differ from the one before it.
@@ -108,7 +111,3 @@ private:
     FrameSink m_frameSink;
     quint64 m_commandsSent = 0;
 };
-
-// The four octets of a dotted IPv4 text, each part read as a decimal number
-// of which the low 8 bits count; a missing or empty part gives 0.
-QByteArray dottedOctets(const QString &text);

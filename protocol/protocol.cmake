@@ -3,6 +3,8 @@ target_sources(lvlink PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frames.h
   ${CMAKE_CURRENT_LIST_DIR}/frames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/colorkinds.h
+  ${CMAKE_CURRENT_LIST_DIR}/colorkinds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commandranges.h
   ${CMAKE_CURRENT_LIST_DIR}/commandranges.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statuspayload.h

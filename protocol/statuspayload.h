@@ -14,6 +14,8 @@
 //   196  UMD texts, 35 bytes per window (length byte, 34 text bytes)
 //   756  device name length, then the name (UTF-16LE, at most 64 bytes used)
 
+#include "link/frame.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -59,7 +61,7 @@ struct StatusPayload {
     static constexpr int NameLengthOffset = 756;
     static constexpr int NameOffset = 757;
     static constexpr int NameLimit = 64;
-    static constexpr int MinFrameSize = 778; // a reply with an empty name
+    static constexpr int MinFrameSize = lv::StatusReportMinSize; // a reply with an empty name
 
     enum ControlFlag : quint8 {
         AllUmdFlag = 0x01,

@@ -36,34 +36,6 @@ int outputFormatByName(const char *name)
     return -1;
 }
 
-const std::array<quint8, 36> layoutModeCodes = {{
-    1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,  13,  14,  15,  16,  40,  41,
-    42, 60, 61, 80, 81, 82, 83, 90, 91, 92, 93, 100, 101, 102, 111, 121, 160, 161,
-}};
-
-bool isLayoutModeCode(int code)
-{
-    return std::find(layoutModeCodes.begin(), layoutModeCodes.end(), code) != layoutModeCodes.end();
-}
-
-int layoutFamily(int code)
-{
-    struct Range {
-        int first, last, family;
-    };
-    static const Range ranges[] = {
-        {1, 16, 0},    {40, 42, 1},   {60, 61, 2},   {80, 83, 3},   {90, 93, 4},
-        {100, 102, 5}, {111, 111, 6}, {121, 121, 7}, {160, 161, 8},
-    };
-    for (const Range &r : ranges) {
-        if (code >= r.first && code <= r.last)
-            return r.family;
-    }
-    return -1;
-}
-
-const std::array<int, 9> layoutFamilyWindows = {{1, 4, 6, 8, 9, 10, 11, 12, 16}};
-
 const std::array<const char *, 16> colorNames = {{
     "Black",
     "Blue",

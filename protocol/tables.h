@@ -19,16 +19,52 @@ int outputFormatIndex(int code);
 // Index in outputFormats of an item name ("1080p60" …), or -1.
 int outputFormatByName(const char *name);
 
-// Every layout mode code, in the order of the layout families.
-extern const std::array<quint8, 36> layoutModeCodes;
-bool isLayoutModeCode(int code);
+// A layout family: how many windows its modes show and the run of mode codes
+// it holds, in the order of the family selector ("WIN 1" … "WIN 16").
+struct LayoutFamily {
+    int windows;
+    int firstCode;
+    int lastCode;
 
-// Layout family of a mode code, as the index of the family list
-// ("WIN 1", "WIN 4", "WIN 6", "WIN 8", "WIN 9", "WIN 10", "WIN 11",
-// "WIN 12", "WIN 16"), or -1 for a code of no family.
-int layoutFamily(int code);
-// Number of windows shown by each family.
-extern const std::array<int, 9> layoutFamilyWindows;
+    constexpr int modes() const { return lastCode - firstCode + 1; }
+    constexpr bool holds(int code) const { return code >= firstCode && code <= lastCode; }
+};
+constexpr std::array<LayoutFamily, 9> layoutFamilies = {{
+    {1, 1, 16},
+    {4, 40, 42},
+    {6, 60, 61},
+    {8, 80, 83},
+    {9, 90, 93},
+    {10, 100, 102},
+    {11, 111, 111},
+    {12, 121, 121},
+    {16, 160, 161},
+}};
+
+// Index in layoutFamilies of a mode code's family, or -1 for a code of no family.
+constexpr int layoutFamily(int code)
+{
+    for (size_t i = 0; i < layoutFamilies.size(); ++i) {
+        if (layoutFamilies[i].holds(code))
+            return int(i);
+    }
+    return -1;
+}
+
+// Every layout mode code, family by family (1 … 16, 40 … 161).
+constexpr std::array<quint8, 36> layoutModeCodes = [] {
+    std::array<quint8, 36> codes{};
+    size_t n = 0;
+    for (const LayoutFamily &f : layoutFamilies) {
+        for (int code = f.firstCode; code <= f.lastCode; ++code)
+            codes[n++] = quint8(code);
+    }
+    return codes;
+}();
+constexpr bool isLayoutModeCode(int code)
+{
+    return layoutFamily(code) >= 0;
+}
 
 // The shared colour list (UMD, format status and time code colours).
 extern const std::array<const char *, 16> colorNames;

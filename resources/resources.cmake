@@ -6,8 +6,11 @@
 set(LV_RES_SRC ${CMAKE_CURRENT_LIST_DIR})
 set(LV_RES_OUT ${CMAKE_BINARY_DIR}/resources)
 
-# Artwork generator: draws the pictures with QPainter on QImage (no platform plugin).
-add_executable(lvartgen ${LV_RES_SRC}/artgen/artgen.cpp)
+# Artwork generator: draws the pictures with QPainter on QImage (no platform
+# plugin). The mode buttons' pictures follow the preview's own tables.
+add_executable(lvartgen ${LV_RES_SRC}/artgen/artgen.cpp
+  ${PROJECT_SOURCE_DIR}/panel/previewlayouts.cpp ${PROJECT_SOURCE_DIR}/protocol/tables.cpp)
+target_include_directories(lvartgen PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(lvartgen PRIVATE Qt::Gui)
 
 # Translation catalogues.

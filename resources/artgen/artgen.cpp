@@ -9,6 +9,9 @@
 // or fonts, so no platform plugin is needed and the output does not depend on the
 // fonts installed. Numbers are drawn as seven-segment digits.
 
+#include "panel/previewlayouts.h"
+#include "protocol/tables.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -111,75 +114,71 @@ void drawText(QPainter &p, const QRect &box, const QString &s, int h, const QCol
 // ---------------------------------------------------------------------------
 // Mode-button pictures
 
-// One member of a tile set in the preview grid: a window tile, or a clock.
-// kind: 'W' window, 'A' analogue clock, 'D' digital time and date,
-// 'H' wide time and date line.
-struct Member {
-    char kind;
-    int window;
-    int row, col, rowSpan, colSpan;
-};
-
-// Members written as "W1@0,0", "W1@1,1+2x2" (span rows x columns), "A@1,2".
-QVector<Member> parseMembers(const char *text)
-{
-    QVector<Member> out;
-    const QStringList tokens =
-        QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString &tok : tokens) {
-        Member m{tok.at(0).toLatin1(), 0, 0, 0, 1, 1};
-        const int at = tok.indexOf(QLatin1Char('@'));
-        m.window = tok.mid(1, at - 1).toInt();
-        QString cell = tok.mid(at + 1);
-        const int plus = cell.indexOf(QLatin1Char('+'));
-        if (plus >= 0) {
-            const QStringList span = cell.mid(plus + 1).split(QLatin1Char('x'));
-            m.rowSpan = span.at(0).toInt();
-            m.colSpan = span.at(1).toInt();
-            cell.truncate(plus);
-        }
-        const QStringList rc = cell.split(QLatin1Char(','));
-        m.row = rc.at(0).toInt();
-        m.col = rc.at(1).toInt();
-        out.append(m);
-    }
-    return out;
-}
-
-// The preview's tile sets: grid cells of every window and clock.
-struct TileSet {
-    char name;
-    const char *members;
-};
-
-const TileSet tileSets[] = {
-    {'A', "W1@0,0"},
-    {'B', "W1@0,0 W2@0,3 W3@2,0 W4@2,3 A@1,2"},
-    {'C', "W1@0,0+2x2 W2@0,2 W3@1,2 W4@2,0 W5@2,1 W6@2,2"},
-    {'D', "W1@1,0 W2@1,1 W3@1,2 W4@1,3 W5@2,0 W6@2,1 W7@2,2 W8@2,3"},
-    {'E', "W1@0,0 D@0,1 W2@0,2 W3@1,0 W4@1,1 W5@1,2 W6@2,0 W7@2,1 W8@2,2"},
-    {'F', "W1@0,0 W2@0,1 W3@0,2 W4@1,0 D@1,1 W5@1,2 W6@2,0 W7@2,1 W8@2,2"},
-    {'G', "W1@0,0 W2@0,1 W3@0,2 W4@1,0 W5@1,1 W6@1,2 W7@2,0 W8@2,1 W9@2,2"},
-    {'H', "W2@0,0 W3@0,1 W4@0,2 W5@0,3 A@1,0 W1@1,1+1x2 D@1,3 W6@2,0 W7@2,1 W8@2,2 W9@2,3"},
-    {'I', "W1@0,0+1x2 A@0,2 D@0,3 W2@1,0 W3@1,1 W4@1,2 W5@1,3 W6@2,0 W7@2,1 W8@2,2 W9@2,3"},
-    {'J', "W1@0,0+1x2 W2@0,2+1x2 W3@1,0 W4@1,1 W5@1,2 W6@1,3 W7@2,0 W8@2,1 W9@2,2 W10@2,3"},
-    {'K', "W1@0,0+2x2 W2@2,0+2x2 W3@0,2 W4@0,3 W5@1,2 W6@1,3 W7@2,2 W8@2,3 W9@3,2 W10@3,3"},
-    {'L', "W1@1,1+2x2 W2@0,1 W3@0,2 W4@0,0 W5@1,0 W6@2,0 W7@3,0 W8@0,3 W9@1,3 W10@2,3 "
-          "W11@3,3 H@3,1+1x2"},
-    {'M', "W5@0,0 A@0,1 D@0,2 W9@0,3 W6@1,0 W10@1,3 W7@2,0 W1@2,1 W2@2,2 W11@2,3 W8@3,0 "
-          "W3@3,1 W4@3,2 W12@3,3"},
-    {'N', "W1@0,0 W2@0,1 W3@0,2 W4@0,3 W5@1,0 W6@1,1 W7@1,2 W8@1,3 W9@2,0 W10@2,1 W11@2,2 "
-          "W12@2,3 W13@3,0 W14@3,1 W15@3,2 W16@3,3"},
-};
-
-// One layout variant (one mode button). Weights give the share of each grid
-// column / row as the preview sizes them (empty = equal shares); rows and columns
-// without a shown member take no space, as in a grid layout. sideMargin is the
-// empty fraction of the width on each side.
-struct Variant {
-    int mode, nn;
+// One mode button's picture. Its tile set, background, frames and clocks are
+// those the preview shows for the code (panel/previewlayouts); what is the
+// picture's own is its size and, where the preview sizes its grid unevenly,
+// the column and row weights (empty = equal shares) and the empty fraction of
+// the width on each side. Rows and columns without a shown member take no
+// space, as in a grid layout.
+struct Picture {
+    int code;
     int width, height;
-    char set;
+    const char *colWeights;
+    const char *rowWeights;
+    double sideMargin;
+};
+
+// clang-format off
+const Picture pictures[] = {
+    // Single window full screen: variant k shows window k.
+    {1, 70, 45, "", "", 0},
+    {2, 70, 45, "", "", 0},
+    {3, 70, 44, "", "", 0},
+    {4, 70, 44, "", "", 0},
+    {5, 70, 42, "", "", 0},
+    {6, 70, 42, "", "", 0},
+    {7, 70, 44, "", "", 0},
+    {8, 70, 44, "", "", 0},
+    {9, 70, 42, "", "", 0},
+    {10, 70, 42, "", "", 0},
+    {11, 70, 44, "", "", 0},
+    {12, 70, 44, "", "", 0},
+    {13, 70, 42, "", "", 0},
+    {14, 70, 42, "", "", 0},
+    {15, 70, 44, "", "", 0},
+    {16, 70, 44, "", "", 0},
+    {40, 135, 110, "", "", 0},
+    {41, 135, 130, "", "", 0},
+    // Tiles W/2.5 wide and H/3 high in the corners, the clock W/6 square in the middle.
+    {42, 135, 110, "12,0,5,12", "4,3,4", 0},
+    {60, 160, 140, "", "", 0},
+    {61, 160, 140, "", "", 0},
+    {80, 140, 65, "", "", 0},
+    {81, 140, 65, "", "", 0},
+    // The date clock is W/4 wide; the two other columns share the rest.
+    {82, 140, 110, "3,2,3", "", 0},
+    {83, 140, 110, "3,2,3", "", 0},
+    // Three tiles of W/3.5 leave W/14 free on each side.
+    {90, 120, 90, "", "", 1.0 / 14},
+    {91, 120, 90, "", "", 1.0 / 14},
+    {92, 120, 90, "", "", 0},
+    {93, 120, 90, "", "", 0},
+    // Windows 1 and 2 are twice as high as the others.
+    {100, 160, 120, "", "2,1,1", 0},
+    {101, 160, 115, "", "2,1,1", 0},
+    {102, 160, 115, "", "", 0},
+    {111, 180, 150, "", "", 0},
+    {121, 180, 150, "", "", 0},
+    {160, 180, 155, "", "", 0},
+    {161, 180, 160, "", "", 0},
+};
+// clang-format on
+
+// Everything one picture needs, from the shared tables and its own row.
+struct Variant {
+    int mode, nn; // family window count and the button's place in the family
+    int width, height;
+    int set;        // tile set 0 (A) … 13 (N)
     bool grey;      // grey preview background (dark otherwise)
     bool tileFrame; // tiles framed; otherwise the window numbers are framed
     bool clocks;    // the set's clocks are shown
@@ -188,51 +187,30 @@ struct Variant {
     double sideMargin;
 };
 
-// clang-format off
-const Variant variants[] = {
-    // Single window full screen: variant k shows window k.
-    {1, 1, 70, 45, 'A', false, true, false, "", "", 0},
-    {1, 2, 70, 45, 'A', false, true, false, "", "", 0},
-    {1, 3, 70, 44, 'A', false, true, false, "", "", 0},
-    {1, 4, 70, 44, 'A', false, true, false, "", "", 0},
-    {1, 5, 70, 42, 'A', false, true, false, "", "", 0},
-    {1, 6, 70, 42, 'A', false, true, false, "", "", 0},
-    {1, 7, 70, 44, 'A', false, true, false, "", "", 0},
-    {1, 8, 70, 44, 'A', false, true, false, "", "", 0},
-    {1, 9, 70, 42, 'A', false, true, false, "", "", 0},
-    {1, 10, 70, 42, 'A', false, true, false, "", "", 0},
-    {1, 11, 70, 44, 'A', false, true, false, "", "", 0},
-    {1, 12, 70, 44, 'A', false, true, false, "", "", 0},
-    {1, 13, 70, 42, 'A', false, true, false, "", "", 0},
-    {1, 14, 70, 42, 'A', false, true, false, "", "", 0},
-    {1, 15, 70, 44, 'A', false, true, false, "", "", 0},
-    {1, 16, 70, 44, 'A', false, true, false, "", "", 0},
-    {4, 1, 135, 110, 'B', false, true, false, "", "", 0},
-    {4, 2, 135, 130, 'B', true, false, false, "", "", 0},
-    // Tiles W/2.5 wide and H/3 high in the corners, the clock W/6 square in the middle.
-    {4, 3, 135, 110, 'B', true, false, true, "12,0,5,12", "4,3,4", 0},
-    {6, 1, 160, 140, 'C', false, true, false, "", "", 0},
-    {6, 2, 160, 140, 'C', true, false, false, "", "", 0},
-    {8, 1, 140, 65, 'D', true, true, false, "", "", 0},
-    {8, 2, 140, 65, 'D', true, false, false, "", "", 0},
-    // The date clock is W/4 wide; the two other columns share the rest.
-    {8, 3, 140, 110, 'E', true, false, true, "3,2,3", "", 0},
-    {8, 4, 140, 110, 'F', true, false, true, "3,2,3", "", 0},
-    // Three tiles of W/3.5 leave W/14 free on each side.
-    {9, 1, 120, 90, 'G', false, true, false, "", "", 1.0 / 14},
-    {9, 2, 120, 90, 'G', true, false, false, "", "", 1.0 / 14},
-    {9, 3, 120, 90, 'H', true, false, true, "", "", 0},
-    {9, 4, 120, 90, 'I', true, false, true, "", "", 0},
-    // Windows 1 and 2 are twice as high as the others.
-    {10, 1, 160, 120, 'J', false, true, false, "", "2,1,1", 0},
-    {10, 2, 160, 115, 'J', true, false, false, "", "2,1,1", 0},
-    {10, 3, 160, 115, 'K', true, false, false, "", "", 0},
-    {11, 1, 180, 150, 'L', true, false, true, "", "", 0},
-    {12, 1, 180, 150, 'M', true, false, true, "", "", 0},
-    {16, 1, 180, 155, 'N', false, true, false, "", "", 0},
-    {16, 2, 180, 160, 'N', true, false, false, "", "", 0},
-};
-// clang-format on
+Variant variantOf(const Picture &picture)
+{
+    const lv::LayoutFamily &family = lv::layoutFamilies[size_t(lv::layoutFamily(picture.code))];
+    const preview::Arrangement &a = *preview::arrangementFor(picture.code);
+    return {family.windows,
+            picture.code - family.firstCode + 1,
+            picture.width,
+            picture.height,
+            a.set,
+            a.grey,
+            a.tileFrame,
+            a.showClocks,
+            picture.colWeights,
+            picture.rowWeights,
+            picture.sideMargin};
+}
+
+QVector<Variant> variants()
+{
+    QVector<Variant> out;
+    for (const Picture &picture : pictures)
+        out.append(variantOf(picture));
+    return out;
+}
 
 // Colours of one picture state: "on" is green, "off" grey.
 struct Palette {
@@ -317,33 +295,30 @@ QImage drawModePicture(const Variant &v, bool on)
     QImage img(v.width, v.height, QImage::Format_RGB32);
     img.fill(v.grey ? c.greyBg : c.darkBg);
 
-    QVector<Member> members;
-    for (const TileSet &s : tileSets) {
-        if (s.name == v.set)
-            members = parseMembers(s.members);
-    }
+    QVector<preview::Cell> members = preview::tileSetCells(v.set);
     if (!v.clocks) {
-        members.erase(std::remove_if(members.begin(), members.end(),
-                                     [](const Member &m) { return m.kind != 'W'; }),
+        members.erase(std::remove_if(
+                          members.begin(), members.end(),
+                          [](const preview::Cell &m) { return m.member != preview::Member::Tile; }),
                       members.end());
     }
 
     int rows = 0, cols = 0;
-    for (const Member &m : members) {
+    for (const preview::Cell &m : members) {
         rows = std::max(rows, m.row + m.rowSpan);
-        cols = std::max(cols, m.col + m.colSpan);
+        cols = std::max(cols, m.column + m.columnSpan);
     }
     QVector<int> colW = weightsOf(v.colWeights, cols);
     QVector<int> rowW = weightsOf(v.rowWeights, rows);
     // A row or column where no shown member starts takes no space.
     for (int i = 0; i < cols; ++i) {
         if (std::none_of(members.begin(), members.end(),
-                         [i](const Member &m) { return m.col == i; }))
+                         [i](const preview::Cell &m) { return m.column == i; }))
             colW[i] = 0;
     }
     for (int i = 0; i < rows; ++i) {
         if (std::none_of(members.begin(), members.end(),
-                         [i](const Member &m) { return m.row == i; }))
+                         [i](const preview::Cell &m) { return m.row == i; }))
             rowW[i] = 0;
     }
 
@@ -353,18 +328,19 @@ QImage drawModePicture(const Variant &v, bool on)
     const QVector<int> ys = edgesOf(rowW, screen.y(), screen.height());
 
     QPainter p(&img);
-    for (const Member &m : members) {
-        const QRect cell(QPoint(xs[m.col], ys[m.row]),
-                         QPoint(xs[m.col + m.colSpan] - 1, ys[m.row + m.rowSpan] - 1));
-        if (m.kind == 'A') {
+    for (const preview::Cell &m : members) {
+        const QRect cell(QPoint(xs[m.column], ys[m.row]),
+                         QPoint(xs[m.column + m.columnSpan] - 1, ys[m.row + m.rowSpan] - 1));
+        if (m.member == preview::Member::AnalogueClock) {
             drawAnalogueClock(p, cell, c);
             continue;
         }
-        if (m.kind == 'D' || m.kind == 'H') {
+        if (m.member != preview::Member::Tile) {
             drawDigitalClock(p, cell, c);
             continue;
         }
-        const int number = v.set == 'A' ? v.nn : m.window;
+        // The one-window modes' single tile shows the window of its button.
+        const int number = v.mode == 1 ? v.nn : m.window;
         const QString label = QString::number(number);
         QRect tile;
         if (v.tileFrame) {
@@ -489,8 +465,9 @@ QImage drawSheet()
     };
     QVector<Placed> placed;
     int x = gap, y = gap, rowHeight = 0, sheetWidth = 0;
-    int lastMode = variants[0].mode;
-    for (const Variant &v : variants) {
+    const QVector<Variant> all = variants();
+    int lastMode = all.first().mode;
+    for (const Variant &v : all) {
         if (v.mode != lastMode || x > 1000) {
             x = gap;
             y += rowHeight + gap;
@@ -544,7 +521,7 @@ int main(int argc, char **argv)
                   QString::fromLatin1(s.name) + QStringLiteral(".png"), "PNG", listed) &&
              ok;
     }
-    for (const Variant &v : variants) {
+    for (const Variant &v : variants()) {
         for (const bool on : {true, false}) {
             const QString file = QStringLiteral("mode_%1_%2_%3.bmp")
                                      .arg(v.mode)

@@ -3,6 +3,7 @@
 
 #include "link/fourscren.h"
 #include "link/frame.h"
+#include "link/ipv4.h"
 #include "protocol/lvx4420workdata.h"
 
 #include <QUdpSocket>
@@ -89,8 +90,8 @@ void TstEncoders::encoders_data()
                               << "修改显示模式列表senbuf的数据";
     QTest::newRow("ip static") << Encoder([](LVX4420_workdata &w) {
         w.sendIpConfig(1,
-                       ::dottedOctets("192.168.1.100") + ::dottedOctets("255.255.255.0") +
-                           ::dottedOctets("192.168.1.1"),
+                       lv::dottedOctets("192.168.1.100") + lv::dottedOctets("255.255.255.0") +
+                           lv::dottedOctets("192.168.1.1"),
                        0);
     }) << expected(0x05, hex("c0a80164ffffff00c0a8010100"))
                                << "修改IP地址senbuf的数据";
@@ -267,7 +268,7 @@ void TstEncoders::dottedOctets()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, octets);
-    QCOMPARE(::dottedOctets(text).toHex(), octets.toHex());
+    QCOMPARE(lv::dottedOctets(text).toHex(), octets.toHex());
 }
 
 void TstEncoders::writesAreChecked_data()

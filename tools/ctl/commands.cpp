@@ -1,6 +1,7 @@
 #include "tools/ctl/commands.h"
 
 #include "link/ipv4.h"
+#include "protocol/colorkinds.h"
 #include "protocol/commandranges.h"
 #include "protocol/frames.h"
 #include "protocol/tables.h"
@@ -162,29 +163,6 @@ int parseWindow(const QString &text, quint8 code, const QString &forEveryWindow)
 {
     return parseNumber(QStringLiteral("WINDOW"), text, commandRange(code, 0), forEveryWindow);
 }
-
-// The colour kinds of the color command.
-struct ColorKind {
-    const char *name;
-    quint8 code;
-    PairBuilder build;
-    const char *key;
-    quint8 WindowStatus::*field;
-};
-const ColorKind colorKinds[] = {
-    {"umd-text", CmdUmdTextColor, frames::umdTextColor, "umdTextColor",
-     &WindowStatus::umdTextColor},
-    {"umd-background", CmdUmdBackgroundColor, frames::umdBackgroundColor, "umdBackgroundColor",
-     &WindowStatus::umdBackgroundColor},
-    {"format-text", CmdFormatStatusTextColor, frames::formatStatusTextColor, "formatTextColor",
-     &WindowStatus::formatTextColor},
-    {"format-background", CmdFormatStatusBackgroundColor, frames::formatStatusBackgroundColor,
-     "formatBackgroundColor", &WindowStatus::formatBackgroundColor},
-    {"timecode-text", CmdTimeCodeTextColor, frames::timeCodeTextColor, "timeCodeTextColor",
-     &WindowStatus::timeCodeTextColor},
-    {"timecode-background", CmdTimeCodeBackgroundColor, frames::timeCodeBackgroundColor,
-     "timeCodeBackgroundColor", &WindowStatus::timeCodeBackgroundColor},
-};
 
 const ColorKind &parseColorKind(const QString &name, const QString &text)
 {

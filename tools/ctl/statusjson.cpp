@@ -1,5 +1,6 @@
 #include "tools/ctl/statusjson.h"
 
+#include "protocol/colorkinds.h"
 #include "protocol/commandranges.h"
 #include "protocol/tables.h"
 #include "tools/ctl/text.h"
@@ -13,20 +14,6 @@ using namespace lv;
 
 namespace
 {
-
-// Per-window colour fields and their keys.
-struct WindowColor {
-    const char *key;
-    quint8 WindowStatus::*field;
-};
-const WindowColor windowColors[] = {
-    {"umdTextColor", &WindowStatus::umdTextColor},
-    {"umdBackgroundColor", &WindowStatus::umdBackgroundColor},
-    {"formatTextColor", &WindowStatus::formatTextColor},
-    {"formatBackgroundColor", &WindowStatus::formatBackgroundColor},
-    {"timeCodeTextColor", &WindowStatus::timeCodeTextColor},
-    {"timeCodeBackgroundColor", &WindowStatus::timeCodeBackgroundColor},
-};
 
 struct DeviceFlag {
     const char *key;
@@ -190,7 +177,7 @@ QJsonObject statusToJson(const StatusPayload &s)
         wo.insert(QStringLiteral("umdText"), w.umdText);
         wo.insert(QStringLiteral("audioMeter"), w.audioMeter);
         wo.insert(QStringLiteral("channelPair"), w.channelPair);
-        for (const WindowColor &c : windowColors)
+        for (const ColorKind &c : colorKinds)
             wo.insert(QLatin1String(c.key), w.*(c.field));
         windows.append(wo);
     }
@@ -264,7 +251,7 @@ std::optional<StatusPayload> statusFromJson(const QJsonObject &object, QString *
         ws.umdText = w.text("umdText", MaxUmdTextChars);
         ws.audioMeter = w.flag("audioMeter");
         ws.channelPair = quint8(w.integer("channelPair", commandRange(CmdWindowAudioChannel, 1)));
-        for (const WindowColor &c : windowColors)
+        for (const ColorKind &c : colorKinds)
             ws.*(c.field) = quint8(w.integer(c.key, commandRange(CmdUmdTextColor, 1)));
     }
     if (!error->isEmpty())

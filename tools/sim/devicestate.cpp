@@ -1,6 +1,7 @@
 #include "tools/sim/devicestate.h"
 
 #include "link/frame.h"
+#include "protocol/colorkinds.h"
 #include "protocol/commandranges.h"
 #include "protocol/tables.h"
 
@@ -47,20 +48,6 @@ const WindowSwitchCommand windowSwitchCommands[] = {
 };
 
 // Colour commands: window (0 = all), then a colour index 0-15.
-struct ColorCommand {
-    quint8 code;
-    quint8 WindowStatus::*color;
-    const char *name;
-};
-const ColorCommand colorCommands[] = {
-    {CmdUmdTextColor, &WindowStatus::umdTextColor, "umd-text"},
-    {CmdUmdBackgroundColor, &WindowStatus::umdBackgroundColor, "umd-background"},
-    {CmdFormatStatusTextColor, &WindowStatus::formatTextColor, "format-text"},
-    {CmdFormatStatusBackgroundColor, &WindowStatus::formatBackgroundColor, "format-background"},
-    {CmdTimeCodeTextColor, &WindowStatus::timeCodeTextColor, "timecode-text"},
-    {CmdTimeCodeBackgroundColor, &WindowStatus::timeCodeBackgroundColor, "timecode-background"},
-};
-
 template <typename T, size_t N> const T *find(const T (&table)[N], quint8 code)
 {
     for (const T &entry : table) {
@@ -264,8 +251,9 @@ DeviceState::Outcome DeviceState::command(quint8 code, const uchar *body, int le
         return done(
             QStringLiteral("%1 %2 %3").arg(QLatin1String(c->name), windowText(v0), onOff(v1)));
     }
-    if (const ColorCommand *c = find(colorCommands, code)) {
-        forWindows(v0, [&](WindowStatus &w) { w.*(c->color) = quint8(v1); });
+    // Colour commands: window (0 = all), then a colour index 0-15.
+    if (const ColorKind *c = colorKindOf(code)) {
+        forWindows(v0, [&](WindowStatus &w) { w.*(c->field) = quint8(v1); });
         return done(QStringLiteral("%1 colour %2 %3")
                         .arg(QLatin1String(c->name), windowText(v0),
                              QLatin1String(colorNames[size_t(v1)])));
