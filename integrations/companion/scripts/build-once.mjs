@@ -5,6 +5,7 @@ import { execFileSync } from 'node:child_process'
 import { existsSync, readdirSync, statSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
+import { embedIcons } from './embed-icons.mjs'
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..')
 
@@ -20,11 +21,13 @@ function newest(dir, ext) {
 
 export async function ensureBuilt() {
 	const dist = join(root, 'dist')
-	if (existsSync(dist) && newest(dist, '.js') >= newest(join(root, 'src'), '.ts')) return
+	const sources = Math.max(newest(join(root, 'src'), '.ts'), newest(join(root, 'icons'), '.png'))
+	if (existsSync(dist) && newest(dist, '.js') >= sources) return
 	const tsc = join(root, 'node_modules', 'typescript', 'bin', 'tsc')
 	if (!existsSync(tsc)) {
 		process.stderr.write(`encode.mjs: the module is not built and TypeScript is not installed: run npm ci in ${root}\n`)
 		process.exit(1)
 	}
+	embedIcons()
 	execFileSync(process.execPath, [tsc, '-p', join(root, 'tsconfig.build.json')], { stdio: 'inherit' })
 }

@@ -1,0 +1,84 @@
+// The module's frames equal the controller's: every command of the table is
+// encoded byte for byte as `lv4420ctl --dry-run` prints it (the built
+// controller when LV4420CTL names it, else the checked-in golden file written
+// from it by scripts/make-golden.mjs), by the module's code and by encode.mjs;
+// bad command lines are refused by both, with the same reason.
+
+import assert from 'node:assert/strict'
+import { execFile } from 'node:child_process'
+import { readFileSync } from 'node:fs'
+import { dirname, join } from 'node:path'
+import { test } from 'node:test'
+import { fileURLToPath } from 'node:url'
+import { promisify } from 'node:util'
+import { planCommand, ArgumentError } from '../dist/protocol/commands.js'
+import { hexLine, isValidFrame } from '../dist/protocol/frame.js'
+import { BAD_COMMANDS, GOOD_COMMANDS } from './command-table.mjs'
+
+const run = promisify(execFile)
+const here = dirname(fileURLToPath(import.meta.url))
+const encodeScript = join(here, '../scripts/encode.mjs')
+const ctl = process.env.LV4420CTL
+const golden = JSON.parse(readFileSync(join(here, 'fixtures/dry-run.json'), 'utf8'))
+
+/** Exit code, stdout and stderr of a program, whatever its exit code. */
+async function outcome(file, args) {
+	try {
+		const { stdout, stderr } = await run(file, args, { encoding: 'utf8' })
+		return { code: 0, stdout, stderr }
+	} catch (e) {
+		if (typeof e.code !== 'number') throw e
+		return { code: e.code, stdout: e.stdout, stderr: e.stderr }
+	}
+}
+
+const ctlFrames = async (words) => (await outcome(ctl, ['--dry-run', '--', ...words])).stdout.split('\n').filter(Boolean)
+
+test('the golden file covers the command table', () => {
+	assert.ok(GOOD_COMMANDS.length >= 40)
+	assert.deepEqual(
+		golden.map((g) => g.command),
+		GOOD_COMMANDS,
+		'test/fixtures/dry-run.json is out of date: run scripts/make-golden.mjs',
+	)
+})
+
+test(`frames equal lv4420ctl --dry-run (${ctl ? 'the built controller' : 'golden file'})`, async () => {
+	for (const [i, words] of GOOD_COMMANDS.entries()) {
+		const expected = ctl ? await ctlFrames(words) : golden[i].frames
+		if (ctl) assert.deepEqual(golden[i].frames, expected, `golden file out of date for ${words.join(' ')}`)
+		const frames = planCommand(words)
+		assert.ok(frames.frames.every((f) => isValidFrame(f)))
+		assert.deepEqual(frames.frames.map(hexLine), expected, words.join(' '))
+	}
+})
+
+test('encode.mjs prints the frames and exits 0', async () => {
+	for (const [i, words] of GOOD_COMMANDS.entries()) {
+		if (i % 5 !== 0 && !words.includes('Zé日本')) continue // the script's start-up costs; the code is the same
+		const r = await outcome(process.execPath, [encodeScript, '--', ...words])
+		assert.equal(r.code, 0, r.stderr)
+		assert.deepEqual(r.stdout.split('\n').filter(Boolean), golden[i].frames, words.join(' '))
+	}
+	// Without "--" too, as long as no argument starts with '-'.
+	const r = await outcome(process.execPath, [encodeScript, 'color', 'umd-background', '4', 'Red'])
+	assert.equal(r.stdout, 'a5 6c 16 00 a1 ff 01 00 00 00 00 00 00 00 00 00 3c 04 02 0a 03 ae\n')
+})
+
+test('bad arguments are refused with the controller reason; encode.mjs exits 2 with one line', async () => {
+	for (const words of BAD_COMMANDS) {
+		assert.throws(() => planCommand(words), ArgumentError, words.join(' '))
+		const r = await outcome(process.execPath, [encodeScript, '--', ...words])
+		assert.equal(r.code, 2, `${words.join(' ')}: ${r.stderr}`)
+		assert.equal(r.stdout, '')
+		assert.match(r.stderr, /^encode\.mjs: [^\n]+\n$/)
+		if (ctl) {
+			const c = await outcome(ctl, ['--dry-run', '--', ...words])
+			assert.equal(c.code, 2, `lv4420ctl accepts ${words.join(' ')}`)
+			assert.equal(r.stderr.replace(/^encode\.mjs: /, ''), c.stderr.replace(/^lv4420ctl: /, ''))
+		}
+	}
+	const option = await outcome(process.execPath, [encodeScript, 'route', '-1', '2'])
+	assert.equal(option.code, 2)
+	assert.match(option.stderr, /^encode\.mjs: '-1': unknown option/)
+})
