@@ -168,7 +168,11 @@ export class DeviceLink extends EventEmitter<LinkEvents> {
 		}
 		this.#commandsSent++
 		if (frame.loadingMs) this.#startLoading(frame.loadingMs)
-		else if (this.#queue.length === 0) this.#readAfterChange()
+		// Frames queued in the same turn as this one come first.
+		else
+			setImmediate(() => {
+				if (this.#queue.length === 0 && !this.#stopped) this.#readAfterChange()
+			})
 	}
 
 	// The device is read once the commands have left, so that what they
