@@ -53,7 +53,14 @@ const STATES = {
 		['ip', 'dhcp'],
 		['lock', 'on'],
 	],
-	dark: [['load-default'], ['umd-all', 'off'], ['meter-all', 'off'], ['layout', '5'], ['output-format', '1080i50'], ['name', '']],
+	dark: [
+		['load-default'],
+		['umd-all', 'off'],
+		['meter-all', 'off'],
+		['layout', '5'],
+		['output-format', '1080i50'],
+		['name', ''],
+	],
 }
 
 async function capture(port) {

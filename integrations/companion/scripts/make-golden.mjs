@@ -17,7 +17,12 @@ if (!ctl) {
 }
 const golden = GOOD_COMMANDS.map((words) => ({
 	command: words,
-	frames: execFileSync(resolve(ctl), ['--dry-run', '--', ...words], { encoding: 'utf8' }).split('\n').filter(Boolean),
+	frames: execFileSync(resolve(ctl), ['--dry-run', '--', ...words], { encoding: 'utf8' })
+		.split('\n')
+		.filter(Boolean),
 }))
-writeFileSync(join(root, 'test/fixtures/dry-run.json'), '[\n' + golden.map((g) => '\t' + JSON.stringify(g)).join(',\n') + '\n]\n')
+writeFileSync(
+	join(root, 'test/fixtures/dry-run.json'),
+	'[\n' + golden.map((g) => '\t' + JSON.stringify(g)).join(',\n') + '\n]\n',
+)
 process.stdout.write(`wrote ${golden.length} commands to test/fixtures/dry-run.json\n`)

@@ -128,7 +128,10 @@ export function actionDefinitions(ctx: ActionContext): CompanionActionDefinition
 				dropdown(
 					'source',
 					'Source',
-					[{ id: 0, label: 'None' }, ...Array.from({ length: 16 }, (_, i) => ({ id: i + 1, label: `Window ${i + 1}` }))],
+					[
+						{ id: 0, label: 'None' },
+						...Array.from({ length: 16 }, (_, i) => ({ id: i + 1, label: `Window ${i + 1}` })),
+					],
 					0,
 				),
 			],
@@ -141,7 +144,10 @@ export function actionDefinitions(ctx: ActionContext): CompanionActionDefinition
 				dropdown(
 					'window',
 					'Window',
-					[{ id: 0, label: 'All windows' }, ...Array.from({ length: 16 }, (_, i) => ({ id: i + 1, label: `Window ${i + 1}` }))],
+					[
+						{ id: 0, label: 'All windows' },
+						...Array.from({ length: 16 }, (_, i) => ({ id: i + 1, label: `Window ${i + 1}` })),
+					],
 					0,
 				),
 				dropdown('color', 'Colour', colorChoices(), 7),
@@ -155,17 +161,39 @@ export function actionDefinitions(ctx: ActionContext): CompanionActionDefinition
 		},
 		device_name: {
 			name: 'Device name',
-			options: [{ type: 'textinput', id: 'name', label: 'Name (at most 32 characters)', default: '', useVariables: true }],
+			options: [
+				{ type: 'textinput', id: 'name', label: 'Name (at most 32 characters)', default: '', useVariables: true },
+			],
 			callback: async ({ options }) => one('name', await ctx.parseText(word(options, 'name'))),
 		},
 		save_preset: {
 			name: 'Presets: save as custom preset',
-			options: [dropdown('preset', 'Preset', [{ id: 1, label: 'Custom 1' }, { id: 2, label: 'Custom 2' }], 1)],
+			options: [
+				dropdown(
+					'preset',
+					'Preset',
+					[
+						{ id: 1, label: 'Custom 1' },
+						{ id: 2, label: 'Custom 2' },
+					],
+					1,
+				),
+			],
 			callback: ({ options }) => one('save-preset', word(options, 'preset')),
 		},
 		load_preset: {
 			name: 'Presets: load custom preset',
-			options: [dropdown('preset', 'Preset', [{ id: 1, label: 'Custom 1' }, { id: 2, label: 'Custom 2' }], 1)],
+			options: [
+				dropdown(
+					'preset',
+					'Preset',
+					[
+						{ id: 1, label: 'Custom 1' },
+						{ id: 2, label: 'Custom 2' },
+					],
+					1,
+				),
+			],
 			callback: ({ options }) => one('load-preset', word(options, 'preset')),
 		},
 		load_default: {

@@ -22,8 +22,7 @@ export const FEEDBACK_TESTS: Record<string, Test> = {
 	output_input: (o, { status }) => status?.switcher[num(o, 'output') - 1] === num(o, 'input'),
 	umd_on: (o, { status }) => status?.windows[num(o, 'window') - 1]?.umd === true,
 	locked: (_o, { status }) => status?.locked === true,
-	work_mode: (o, { status }) =>
-		status !== null && status.switcherMode === (word(o, 'mode') === 'switcher'),
+	work_mode: (o, { status }) => status !== null && status.switcherMode === (word(o, 'mode') === 'switcher'),
 	switcher_output_selected: (o, { switcher }) => switcher.output === num(o, 'output'),
 	switcher_input_pending: (o, { switcher }) => switcher.pendingInput() === num(o, 'input'),
 	switcher_input_on_selected: (o, { status, switcher }) =>

@@ -56,7 +56,10 @@ export class LV4420Instance extends InstanceBase<ModuleConfig> {
 		const address = parseIpv4(host)
 		if (address === null || address === 0 || address === 0xffffffff || address >>> 28 === 0xe) {
 			// Commands go to one device: a broadcast would reach every device on the LAN.
-			this.updateStatus(InstanceStatus.BadConfig, host ? `${host} is not one device's IPv4 address` : 'Set the device address')
+			this.updateStatus(
+				InstanceStatus.BadConfig,
+				host ? `${host} is not one device's IPv4 address` : 'Set the device address',
+			)
 			return
 		}
 		const link = new DeviceLink({ host, port, localPort, pollMs })

@@ -8,7 +8,13 @@ import type {
 } from '@companion-module/base'
 import { COLOR_KINDS, COLOR_NAMES, LAYOUT_CODES, layoutName, OUTPUT_FORMATS } from './protocol/tables.js'
 
-export const numberField = (id: string, label: string, min: number, max: number, def = min): CompanionInputFieldNumber => ({
+export const numberField = (
+	id: string,
+	label: string,
+	min: number,
+	max: number,
+	def = min,
+): CompanionInputFieldNumber => ({
 	type: 'number',
 	id,
 	label,

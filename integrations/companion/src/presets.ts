@@ -73,9 +73,16 @@ export function presetDefinitions(label: string): CompanionPresetDefinitions {
 			],
 		)
 	}
-	presets.switcher_take = button('Switcher', 'Take', 'TAKE', [{ actionId: 'switcher_take', options: { ensureMode: true } }], [], {
-		bgcolor: RED,
-	})
+	presets.switcher_take = button(
+		'Switcher',
+		'Take',
+		'TAKE',
+		[{ actionId: 'switcher_take', options: { ensureMode: true } }],
+		[],
+		{
+			bgcolor: RED,
+		},
+	)
 	presets.switcher_clear = button('Switcher', 'Clear', 'CLEAR', [{ actionId: 'switcher_clear' }])
 	presets.switcher_one_to_one = button('Switcher', 'One to one', '1:1', [{ actionId: 'one_to_one' }])
 
@@ -88,12 +95,9 @@ export function presetDefinitions(label: string): CompanionPresetDefinitions {
 			[],
 			{ bgcolor: BLUE, size: '14' },
 		)
-		presets[`save_preset_${preset}`] = button(
-			'Presets',
-			`Save as custom preset ${preset}`,
-			`SAVE\\nCUSTOM ${preset}`,
-			[{ actionId: 'save_preset', options: { preset } }],
-		)
+		presets[`save_preset_${preset}`] = button('Presets', `Save as custom preset ${preset}`, `SAVE\\nCUSTOM ${preset}`, [
+			{ actionId: 'save_preset', options: { preset } },
+		])
 	}
 	presets.load_default = button('Presets', 'Load the factory default', 'FACTORY\\nDEFAULT', [
 		{ actionId: 'load_default' },
@@ -115,14 +119,18 @@ export function presetDefinitions(label: string): CompanionPresetDefinitions {
 			[{ feedbackId: 'work_mode', options: { mode }, style: { bgcolor: BLUE, color: WHITE } }],
 		)
 	}
-	presets.device_umd_all = button(
+	presets.device_umd_all = button('Device', 'All UMD labels (toggle)', 'UMD\\nALL', [
+		{ actionId: 'umd_all', options: { state: 'toggle' } },
+	])
+	presets.device_status = button(
 		'Device',
-		'All UMD labels (toggle)',
-		'UMD\\nALL',
-		[{ actionId: 'umd_all', options: { state: 'toggle' } }],
+		'Device name, layout and link',
+		`${v('device_name')}\\n${v('layout_name')}\\n${v('link_state')}`,
+		[],
+		[],
+		{
+			size: '7',
+		},
 	)
-	presets.device_status = button('Device', 'Device name, layout and link', `${v('device_name')}\\n${v('layout_name')}\\n${v('link_state')}`, [], [], {
-		size: '7',
-	})
 	return presets
 }

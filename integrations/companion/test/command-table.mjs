@@ -1,7 +1,26 @@
 // Command lines of the controller whose frames the module must encode byte
 // for byte as `lv4420ctl --dry-run` does, and bad ones both must refuse.
 
-const layouts = ['1', '5', '16', '40', '41', '42', '60', '61', '80', '83', '90', '93', '100', '102', '111', '121', '160', '161']
+const layouts = [
+	'1',
+	'5',
+	'16',
+	'40',
+	'41',
+	'42',
+	'60',
+	'61',
+	'80',
+	'83',
+	'90',
+	'93',
+	'100',
+	'102',
+	'111',
+	'121',
+	'160',
+	'161',
+]
 const formats = ['1080p60', '1080p50', '1080i60', '1080i50', '1080p30', '1080p25', '1080p24', '720p60', '720p50']
 
 export const GOOD_COMMANDS = [

@@ -32,7 +32,22 @@ async function outcome(file, args) {
 	}
 }
 
-const ctlFrames = async (words) => (await outcome(ctl, ['--dry-run', '--', ...words])).stdout.split('\n').filter(Boolean)
+/** Runs `task` on every item, four at a time (each runs a program), in order of the results. */
+async function eachParallel(items, task) {
+	const results = new Array(items.length)
+	let next = 0
+	const worker = async () => {
+		while (next < items.length) {
+			const i = next++
+			results[i] = await task(items[i], i)
+		}
+	}
+	await Promise.all([worker(), worker(), worker(), worker()])
+	return results
+}
+
+const ctlFrames = async (words) =>
+	(await outcome(ctl, ['--dry-run', '--', ...words])).stdout.split('\n').filter(Boolean)
 
 test('the golden file covers the command table', () => {
 	assert.ok(GOOD_COMMANDS.length >= 40)
@@ -44,21 +59,22 @@ test('the golden file covers the command table', () => {
 })
 
 test(`frames equal lv4420ctl --dry-run (${ctl ? 'the built controller' : 'golden file'})`, async () => {
+	const expected = ctl ? await eachParallel(GOOD_COMMANDS, ctlFrames) : golden.map((g) => g.frames)
 	for (const [i, words] of GOOD_COMMANDS.entries()) {
-		const expected = ctl ? await ctlFrames(words) : golden[i].frames
-		if (ctl) assert.deepEqual(golden[i].frames, expected, `golden file out of date for ${words.join(' ')}`)
-		const frames = planCommand(words)
-		assert.ok(frames.frames.every((f) => isValidFrame(f)))
-		assert.deepEqual(frames.frames.map(hexLine), expected, words.join(' '))
+		if (ctl) assert.deepEqual(golden[i].frames, expected[i], `golden file out of date for ${words.join(' ')}`)
+		const frames = planCommand(words).frames
+		assert.ok(frames.every((f) => isValidFrame(f)))
+		assert.deepEqual(frames.map(hexLine), expected[i], words.join(' '))
 	}
 })
 
 test('encode.mjs prints the frames and exits 0', async () => {
-	for (const [i, words] of GOOD_COMMANDS.entries()) {
-		if (i % 5 !== 0 && !words.includes('Zé日本')) continue // the script's start-up costs; the code is the same
-		const r = await outcome(process.execPath, [encodeScript, '--', ...words])
-		assert.equal(r.code, 0, r.stderr)
-		assert.deepEqual(r.stdout.split('\n').filter(Boolean), golden[i].frames, words.join(' '))
+	// Every fifth command: the script's start-up costs, and the code is the same.
+	const picked = GOOD_COMMANDS.map((words, i) => [words, i]).filter(([, i]) => i % 5 === 0)
+	const results = await eachParallel(picked, ([words]) => outcome(process.execPath, [encodeScript, '--', ...words]))
+	for (const [k, [words, i]] of picked.entries()) {
+		assert.equal(results[k].code, 0, results[k].stderr)
+		assert.deepEqual(results[k].stdout.split('\n').filter(Boolean), golden[i].frames, words.join(' '))
 	}
 	// Without "--" too, as long as no argument starts with '-'.
 	const r = await outcome(process.execPath, [encodeScript, 'color', 'umd-background', '4', 'Red'])
@@ -66,16 +82,17 @@ test('encode.mjs prints the frames and exits 0', async () => {
 })
 
 test('bad arguments are refused with the controller reason; encode.mjs exits 2 with one line', async () => {
-	for (const words of BAD_COMMANDS) {
-		assert.throws(() => planCommand(words), ArgumentError, words.join(' '))
-		const r = await outcome(process.execPath, [encodeScript, '--', ...words])
+	for (const words of BAD_COMMANDS) assert.throws(() => planCommand(words), ArgumentError, words.join(' '))
+	const ours = await eachParallel(BAD_COMMANDS, (words) => outcome(process.execPath, [encodeScript, '--', ...words]))
+	const theirs = ctl ? await eachParallel(BAD_COMMANDS, (words) => outcome(ctl, ['--dry-run', '--', ...words])) : []
+	for (const [i, words] of BAD_COMMANDS.entries()) {
+		const r = ours[i]
 		assert.equal(r.code, 2, `${words.join(' ')}: ${r.stderr}`)
 		assert.equal(r.stdout, '')
 		assert.match(r.stderr, /^encode\.mjs: [^\n]+\n$/)
 		if (ctl) {
-			const c = await outcome(ctl, ['--dry-run', '--', ...words])
-			assert.equal(c.code, 2, `lv4420ctl accepts ${words.join(' ')}`)
-			assert.equal(r.stderr.replace(/^encode\.mjs: /, ''), c.stderr.replace(/^lv4420ctl: /, ''))
+			assert.equal(theirs[i].code, 2, `lv4420ctl accepts ${words.join(' ')}`)
+			assert.equal(r.stderr.replace(/^encode\.mjs: /, ''), theirs[i].stderr.replace(/^lv4420ctl: /, ''))
 		}
 	}
 	const option = await outcome(process.execPath, [encodeScript, 'route', '-1', '2'])

@@ -118,7 +118,11 @@ test('no heartbeat while a preset loads; the state is read once it has loaded', 
 		link.send(plan.frames, plan.loadingMs)
 		await waitFor(() => device.commands().length === 1, 2000, 'load sent')
 		const loadAt = device.frames.find((f) => f.frame[16] === 0x59).at
-		await waitFor(() => device.frames.some((f) => f.frame[16] === READ_ALL && f.at > loadAt), 4000, 'read after loading')
+		await waitFor(
+			() => device.frames.some((f) => f.frame[16] === READ_ALL && f.at > loadAt),
+			4000,
+			'read after loading',
+		)
 		const firstRead = device.frames.find((f) => f.frame[16] === READ_ALL && f.at > loadAt)
 		assert.ok(firstRead.at - loadAt >= plan.loadingMs - 5, `read ${firstRead.at - loadAt} ms after the load`)
 	})

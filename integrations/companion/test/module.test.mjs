@@ -76,7 +76,11 @@ describe('module against lv4420-sim', { skip }, () => {
 		assert.ok(s.windows.every((w) => w.umdBackgroundColor === 2))
 		// A refused argument sends nothing and says why.
 		await host.executeAction('umd_text', { window: 2, text: 'FAR TOO LONG' })
-		await waitFor(() => host.logs.some((l) => l.includes("TEXT: 'FAR TOO LONG' has 12 characters")), 2000, 'refusal logged')
+		await waitFor(
+			() => host.logs.some((l) => l.includes("TEXT: 'FAR TOO LONG' has 12 characters")),
+			2000,
+			'refusal logged',
+		)
 		await host.executeAction('lock', { state: 'off' })
 	})
 
@@ -139,7 +143,11 @@ describe('module against lv4420-sim', { skip }, () => {
 		sim = await startSim(simPath, port)
 		await waitFor(() => host.status === 'ok', POLL_MS + ANSWER_MS + 2000, 'status ok again')
 		// The restarted simulator is in its factory state, and the buttons show it.
-		await waitFor(() => host.feedbacks.get('layout40') === false && host.variables.get('layout_code') === 160, 2000, 'state read again')
+		await waitFor(
+			() => host.feedbacks.get('layout40') === false && host.variables.get('layout_code') === 160,
+			2000,
+			'state read again',
+		)
 	})
 })
 
@@ -153,7 +161,10 @@ describe('local port', { skip }, () => {
 		try {
 			await host.start({ host: '127.0.0.1', port: sim.port, localPort: taken, pollMs: POLL_MS })
 			await waitFor(() => host.status === 'ok', 5000, 'status ok')
-			assert.ok(host.logs.some((l) => l.includes(`local port ${taken} is in use`)), host.logs.join('\n'))
+			assert.ok(
+				host.logs.some((l) => l.includes(`local port ${taken} is in use`)),
+				host.logs.join('\n'),
+			)
 		} finally {
 			await host.stop()
 			blocker.close()

@@ -77,13 +77,7 @@ function parseLayout(name: string, text: string): number {
 
 function parseFormat(name: string, text: string): number {
 	const format = outputFormatByName(text)
-	if (!format)
-		reject(
-			name,
-			text,
-			'is not an output format',
-			OUTPUT_FORMATS.map((f) => f.name).join(', '),
-		)
+	if (!format) reject(name, text, 'is not an output format', OUTPUT_FORMATS.map((f) => f.name).join(', '))
 	return format.code
 }
 
@@ -127,11 +121,12 @@ const SWITCH_COMMANDS: Array<[string, (state: number, iface: number) => Buffer, 
 ]
 
 // Per-window on/off commands and the command that switches every window.
-const WINDOW_SWITCH_COMMANDS: Array<[string, (window: number, state: number, iface: number) => Buffer, string, string]> =
-	[
-		['umd', enc.umdSwitch, 'umd-all', 'UMD label of window 1-16'],
-		['meter', enc.audioMeterSwitch, 'meter-all', 'audio meter of window 1-16'],
-	]
+const WINDOW_SWITCH_COMMANDS: Array<
+	[string, (window: number, state: number, iface: number) => Buffer, string, string]
+> = [
+	['umd', enc.umdSwitch, 'umd-all', 'UMD label of window 1-16'],
+	['meter', enc.audioMeterSwitch, 'meter-all', 'audio meter of window 1-16'],
+]
 
 function commandTable(): CommandEntry[] {
 	const t: CommandEntry[] = []

@@ -57,8 +57,7 @@ export const loadCustom = (preset: number, iface = IFACE_UDP): Buffer => value(C
 export const oneToOne = (iface = IFACE_UDP): Buffer => buildFrame(Cmd.OneToOne, [], { iface })
 export const allAudioMeters = (state: number, iface = IFACE_UDP): Buffer => value(Cmd.AllAudioMeters, state, iface)
 export const allUmd = (state: number, iface = IFACE_UDP): Buffer => value(Cmd.AllUmd, state, iface)
-export const formatStatus = (state: number, iface = IFACE_UDP): Buffer =>
-	value(Cmd.FormatStatusEnable, state, iface)
+export const formatStatus = (state: number, iface = IFACE_UDP): Buffer => value(Cmd.FormatStatusEnable, state, iface)
 export const timeCode = (state: number, iface = IFACE_UDP): Buffer => value(Cmd.TimeCodeEnable, state, iface)
 /** 0x62: 0 = multi-viewer, 1 = switcher. */
 export const workMode = (mode: number, iface = IFACE_UDP): Buffer => value(Cmd.WorkMode, mode, iface)

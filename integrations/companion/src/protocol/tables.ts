@@ -74,7 +74,7 @@ export function layoutName(code: number): string {
 /** The layout codes written as the controller's messages write them: runs of three or more as a range. */
 export function layoutCodesText(): string {
 	const parts: string[] = []
-	for (let i = 0; i < LAYOUT_CODES.length; ) {
+	for (let i = 0; i < LAYOUT_CODES.length;) {
 		let last = i
 		while (last + 1 < LAYOUT_CODES.length && LAYOUT_CODES[last + 1] === LAYOUT_CODES[last] + 1) last++
 		if (last - i >= 2) parts.push(`${LAYOUT_CODES[i]}-${LAYOUT_CODES[last]}`)

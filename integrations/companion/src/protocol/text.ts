@@ -9,8 +9,7 @@ function isControl(c: number): boolean {
 export function textFault(text: string): string {
 	for (let i = 0; i < text.length; i++) {
 		const c = text.charCodeAt(i)
-		if (isControl(c))
-			return `holds the control character U+${c.toString(16).toUpperCase().padStart(4, '0')}`
+		if (isControl(c)) return `holds the control character U+${c.toString(16).toUpperCase().padStart(4, '0')}`
 		const high = c >= 0xd800 && c <= 0xdbff
 		const next = i + 1 < text.length ? text.charCodeAt(i + 1) : 0
 		if (high && next >= 0xdc00 && next <= 0xdfff) {

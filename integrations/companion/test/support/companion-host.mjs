@@ -27,6 +27,14 @@ export class FakeCompanion {
 	#child
 	#nextId = 1
 	#pending = new Map()
+	#main
+	#manifest
+
+	/** The module to run: the built sources by default, or an unpacked archive (pkg/main.js, pkg/companion/manifest.json). */
+	constructor(main = join(root, 'dist/main.js'), manifest = join(root, 'companion/manifest.json')) {
+		this.#main = main
+		this.#manifest = manifest
+	}
 
 	get status() {
 		return this.statuses.at(-1)?.status
@@ -34,10 +42,10 @@ export class FakeCompanion {
 
 	/** Starts the module and initialises it with `config` and feedback instances ({ id: [feedbackId, options] }). */
 	async start(config, feedbacks = {}) {
-		this.#child = fork(join(root, 'dist/main.js'), [], {
+		this.#child = fork(this.#main, [], {
 			env: {
 				...process.env,
-				MODULE_MANIFEST: join(root, 'companion/manifest.json'),
+				MODULE_MANIFEST: this.#manifest,
 				CONNECTION_ID: 'lv4420-test',
 				VERIFICATION_TOKEN: 'test',
 			},
@@ -47,10 +55,21 @@ export class FakeCompanion {
 		this.#child.stderr.on('data', (d) => this.logs.push(`stderr: ${d}`))
 		const registered = new Promise((resolve) => (this.onRegister = resolve))
 		this.#child.on('message', (msg) => this.#receive(msg))
-		await Promise.race([registered, new Promise((_, reject) => setTimeout(() => reject(new Error('module did not register')), 10000))])
+		await Promise.race([
+			registered,
+			new Promise((_, reject) => setTimeout(() => reject(new Error('module did not register')), 10000)),
+		])
 		const instances = {}
 		for (const [id, [feedbackId, options]] of Object.entries(feedbacks)) {
-			instances[id] = { id, controlId: `bank:${id}`, feedbackId, options, isInverted: false, upgradeIndex: null, disabled: false }
+			instances[id] = {
+				id,
+				controlId: `bank:${id}`,
+				feedbackId,
+				options,
+				isInverted: false,
+				upgradeIndex: null,
+				disabled: false,
+			}
 		}
 		await this.call('init', {
 			label: 'lv4420',
@@ -123,6 +142,11 @@ export class FakeCompanion {
 				break
 		}
 		if (msg.callbackId)
-			this.#child.send({ direction: 'response', callbackId: msg.callbackId, success: true, payload: JSON.stringify(answer ?? {}) })
+			this.#child.send({
+				direction: 'response',
+				callbackId: msg.callbackId,
+				success: true,
+				payload: JSON.stringify(answer ?? {}),
+			})
 	}
 }

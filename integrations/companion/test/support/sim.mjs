@@ -48,8 +48,12 @@ export async function stopSim(sim, signal = 'SIGTERM') {
 
 /** Runs the controller against the simulator; resolves with its stdout (rejects on a non-zero exit). */
 export async function ctl(ctlPath, port, ...words) {
-	const { stdout } = await run(ctlPath, ['--device', '127.0.0.1', '--port', String(port), '--local-port', '0', '--', ...words], {
-		encoding: 'utf8',
-	})
+	const { stdout } = await run(
+		ctlPath,
+		['--device', '127.0.0.1', '--port', String(port), '--local-port', '0', '--', ...words],
+		{
+			encoding: 'utf8',
+		},
+	)
 	return stdout
 }
