@@ -4,6 +4,7 @@
 // A bad command line exits 2 with one line saying why, and prints no frame.
 // The encoding is the module's own (src/protocol, compiled to dist/).
 
+import { readFileSync } from 'node:fs'
 import { ensureBuilt } from './build-once.mjs'
 
 await ensureBuilt()
@@ -26,7 +27,15 @@ if (option !== undefined) {
 if (separator >= 0) words = [...before, ...words.slice(separator + 1)]
 
 try {
-	const plan = planCommand(words)
+	// Snapshot files are read as the controller reads them (snapshot restore).
+	const readFile = (path) => {
+		try {
+			return readFileSync(path, 'utf8')
+		} catch (e) {
+			throw new Error(e.code === 'ENOENT' ? 'No such file or directory' : e.message)
+		}
+	}
+	const plan = planCommand(words, undefined, readFile)
 	process.stdout.write(plan.frames.map((f) => hexLine(f) + '\n').join(''))
 } catch (e) {
 	if (!(e instanceof ArgumentError)) throw e

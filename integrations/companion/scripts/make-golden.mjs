@@ -17,7 +17,7 @@ if (!ctl) {
 }
 const golden = GOOD_COMMANDS.map((words) => ({
 	command: words,
-	frames: execFileSync(resolve(ctl), ['--dry-run', '--', ...words], { encoding: 'utf8' })
+	frames: execFileSync(resolve(ctl), ['--dry-run', '--', ...words], { encoding: 'utf8', cwd: root })
 		.split('\n')
 		.filter(Boolean),
 }))

@@ -76,9 +76,33 @@ export const GOOD_COMMANDS = [
 	['status'],
 	['scan'],
 	['snapshot', 'save', 'studio.json'],
+	// Paths relative to the package folder, where the tests and scripts run the programs.
+	['snapshot', 'restore', 'test/fixtures/status-studio.json'],
+	['snapshot', 'restore', 'test/fixtures/status-dark.json'],
 ]
 
+/** Snapshot files that both must refuse: changes to the factory state's JSON. */
+export const BAD_SNAPSHOTS = {
+	'source-0': (s) => (s.windows[3].source = 0),
+	'colour-1.5': (s) => (s.windows[0].umdTextColor = 1.5),
+	'format-disagrees': (s) => (s.outputFormat = '720p50'),
+	'format-name-only-unknown': (s) => {
+		delete s.outputFormatCode
+		s.outputFormat = '480i'
+	},
+	'umd-text-long': (s) => (s.windows[15].umdText = 'ABCDEFGHI'),
+	'name-control': (s) => (s.name = 'A\u0007B'),
+	'border-missing': (s) => delete s.border,
+	'locked-wrong-type': (s) => (s.locked = 'yes'),
+	'switcher-15': (s) => s.switcher.pop(),
+	'window-not-object': (s) => (s.windows[2] = 3),
+	'layout-no-mode': (s) => (s.layout = 39),
+}
+
 export const BAD_COMMANDS = [
+	['snapshot', 'restore', 'test/fixtures/no-such-file.json'],
+	['snapshot', 'restore'],
+	['snapshot', 'load', 'x.json'],
 	[],
 	['frobnicate'],
 	['layout'],

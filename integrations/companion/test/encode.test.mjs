@@ -6,17 +6,20 @@
 
 import assert from 'node:assert/strict'
 import { execFile } from 'node:child_process'
-import { readFileSync } from 'node:fs'
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
 import { dirname, join } from 'node:path'
 import { test } from 'node:test'
 import { fileURLToPath } from 'node:url'
 import { promisify } from 'node:util'
 import { planCommand, ArgumentError } from '../dist/protocol/commands.js'
 import { hexLine, isValidFrame } from '../dist/protocol/frame.js'
-import { BAD_COMMANDS, GOOD_COMMANDS } from './command-table.mjs'
+import { BAD_COMMANDS, BAD_SNAPSHOTS, GOOD_COMMANDS } from './command-table.mjs'
 
 const run = promisify(execFile)
 const here = dirname(fileURLToPath(import.meta.url))
+const root = join(here, '..')
+const readFile = (path) => readFileSync(join(root, path), 'utf8')
 const encodeScript = join(here, '../scripts/encode.mjs')
 const ctl = process.env.LV4420CTL
 const golden = JSON.parse(readFileSync(join(here, 'fixtures/dry-run.json'), 'utf8'))
@@ -24,7 +27,7 @@ const golden = JSON.parse(readFileSync(join(here, 'fixtures/dry-run.json'), 'utf
 /** Exit code, stdout and stderr of a program, whatever its exit code. */
 async function outcome(file, args) {
 	try {
-		const { stdout, stderr } = await run(file, args, { encoding: 'utf8' })
+		const { stdout, stderr } = await run(file, args, { encoding: 'utf8', cwd: root })
 		return { code: 0, stdout, stderr }
 	} catch (e) {
 		if (typeof e.code !== 'number') throw e
@@ -62,7 +65,7 @@ test(`frames equal lv4420ctl --dry-run (${ctl ? 'the built controller' : 'golden
 	const expected = ctl ? await eachParallel(GOOD_COMMANDS, ctlFrames) : golden.map((g) => g.frames)
 	for (const [i, words] of GOOD_COMMANDS.entries()) {
 		if (ctl) assert.deepEqual(golden[i].frames, expected[i], `golden file out of date for ${words.join(' ')}`)
-		const frames = planCommand(words).frames
+		const frames = planCommand(words, undefined, readFile).frames
 		assert.ok(frames.every((f) => isValidFrame(f)))
 		assert.deepEqual(frames.map(hexLine), expected[i], words.join(' '))
 	}
@@ -82,7 +85,8 @@ test('encode.mjs prints the frames and exits 0', async () => {
 })
 
 test('bad arguments are refused with the controller reason; encode.mjs exits 2 with one line', async () => {
-	for (const words of BAD_COMMANDS) assert.throws(() => planCommand(words), ArgumentError, words.join(' '))
+	for (const words of BAD_COMMANDS)
+		assert.throws(() => planCommand(words, undefined, readFile), ArgumentError, words.join(' '))
 	const ours = await eachParallel(BAD_COMMANDS, (words) => outcome(process.execPath, [encodeScript, '--', ...words]))
 	const theirs = ctl ? await eachParallel(BAD_COMMANDS, (words) => outcome(ctl, ['--dry-run', '--', ...words])) : []
 	for (const [i, words] of BAD_COMMANDS.entries()) {
@@ -98,4 +102,27 @@ test('bad arguments are refused with the controller reason; encode.mjs exits 2 w
 	const option = await outcome(process.execPath, [encodeScript, 'route', '-1', '2'])
 	assert.equal(option.code, 2)
 	assert.match(option.stderr, /^encode\.mjs: '-1': unknown option/)
+})
+
+test('bad snapshot files are refused by both, with the same reason', async (t) => {
+	const dir = mkdtempSync(join(tmpdir(), 'lv-snapshots-'))
+	t.after(() => rmSync(dir, { recursive: true, force: true }))
+	const factory = readFileSync(join(here, 'fixtures/status-factory.json'), 'utf8')
+	const files = Object.entries(BAD_SNAPSHOTS).map(([name, change]) => {
+		const state = JSON.parse(factory)
+		change(state)
+		const file = join(dir, `${name}.json`)
+		writeFileSync(file, JSON.stringify(state))
+		return file
+	})
+	writeFileSync(join(dir, 'array.json'), '[]')
+	files.push(join(dir, 'array.json'))
+	const words = files.map((file) => ['snapshot', 'restore', file])
+	const ours = await eachParallel(words, (w) => outcome(process.execPath, [encodeScript, ...w]))
+	const theirs = ctl ? await eachParallel(words, (w) => outcome(ctl, ['--dry-run', ...w])) : []
+	for (const [i, file] of files.entries()) {
+		assert.equal(ours[i].code, 2, `${file}: ${ours[i].stdout}`)
+		assert.match(ours[i].stderr, /^encode\.mjs: FILE: '[^\n]+\n$/)
+		if (ctl) assert.equal(ours[i].stderr.replace(/^encode\.mjs: /, ''), theirs[i].stderr.replace(/^lv4420ctl: /, ''))
+	}
 })

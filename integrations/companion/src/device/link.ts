@@ -98,6 +98,7 @@ export class DeviceLink extends EventEmitter<LinkEvents> {
 		socket.on('message', (msg, rinfo) => this.#receive(msg, rinfo.address))
 		socket.on('error', (err) => this.emit('log', 'error', `UDP socket: ${err.message}`))
 		this.#queue.push(enc.readAll())
+		this.#queue.open()
 		if (this.options.pollMs > 0) this.#heartbeat = setInterval(() => this.#beat(), this.options.pollMs)
 	}
 

@@ -53,11 +53,18 @@ export class FrameQueue {
 	readonly #write: (frame: Buffer) => void
 	#lastSent = -Infinity
 	#timer: NodeJS.Timeout | undefined
+	#open = false
 
 	/** `write` sends one frame; it is called at most once per `gapMs`. */
 	constructor(write: (frame: Buffer) => void, gapMs = 20) {
 		this.#write = write
 		this.#gapMs = gapMs
+	}
+
+	/** Frames wait until the queue is opened (the socket is bound). */
+	open(): void {
+		this.#open = true
+		this.#pump()
 	}
 
 	get length(): number {
@@ -84,13 +91,14 @@ export class FrameQueue {
 	}
 
 	clear(): void {
+		this.#open = false
 		this.#entries.length = 0
 		if (this.#timer) clearTimeout(this.#timer)
 		this.#timer = undefined
 	}
 
 	#pump(): void {
-		if (this.#timer || this.#entries.length === 0) return
+		if (!this.#open || this.#timer || this.#entries.length === 0) return
 		const wait = this.#lastSent + this.#gapMs - performance.now()
 		if (wait > 0) {
 			this.#timer = setTimeout(() => {

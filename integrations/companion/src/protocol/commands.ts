@@ -22,6 +22,7 @@ import {
 	type ValueRange,
 } from './tables.js'
 import { escapedText, textFault } from './text.js'
+import { restoreFrames, snapshotFromJson } from './snapshot.js'
 
 /** A bad argument: one line naming it and saying what is allowed. */
 export class ArgumentError extends Error {
@@ -102,11 +103,41 @@ function parseAddress(name: string, text: string): number {
 
 const plan = (frames: Buffer[], loadingMs = 0): Plan => ({ frames, loadingMs })
 
+/** Reads a file named on the command line (snapshot restore); throws with the reason it cannot. */
+export type FileReader = (path: string) => string
+
 interface CommandEntry {
 	name: string // one or two words
 	args: string // argument names
 	help: string
-	build: (args: string[], iface: number) => Plan
+	build: (args: string[], iface: number, readFile?: FileReader) => Plan
+}
+
+// Reads and checks a snapshot file, so that nothing is sent when it is bad.
+function readSnapshotFile(file: string, iface: number, readFile: FileReader | undefined): Plan {
+	const name = `FILE: '${escapedText(file)}'`
+	if (!readFile) throw new ArgumentError(`${name}: snapshot files are read by the controller only (allowed: none)`)
+	let text: string
+	try {
+		text = readFile(file)
+	} catch (e) {
+		throw new ArgumentError(
+			`FILE: cannot read '${escapedText(file)}': ${(e as Error).message} (allowed: a snapshot file)`,
+		)
+	}
+	let object: unknown
+	try {
+		object = JSON.parse(text)
+	} catch (e) {
+		throw new ArgumentError(`${name} is not a JSON object: ${(e as Error).message} (allowed: a snapshot file)`)
+	}
+	if (object === null || typeof object !== 'object' || Array.isArray(object))
+		throw new ArgumentError(`${name} is not a JSON object: no object (allowed: a snapshot file)`)
+	try {
+		return plan(restoreFrames(snapshotFromJson(object as Record<string, unknown>), iface))
+	} catch (e) {
+		throw new ArgumentError(`${name}: ${(e as Error).message}`)
+	}
 }
 
 // Device-wide on/off commands.
@@ -215,6 +246,9 @@ function commandTable(): CommandEntry[] {
 	add('snapshot save', 'FILE', 'read the state (the file is written by the controller)', (_a, iface) =>
 		plan([enc.readAll(iface)]),
 	)
+	add('snapshot restore', 'FILE', 'bring the device to the state in FILE', (a, iface, readFile) =>
+		readSnapshotFile(a[0], iface, readFile),
+	)
 	return t
 }
 
@@ -229,7 +263,7 @@ export function commandsHelp(): string {
  * Checks the command words and their arguments as the controller does and
  * returns the frames it sends; throws ArgumentError for a bad command line.
  */
-export function planCommand(words: readonly string[], iface = IFACE_UDP): Plan {
+export function planCommand(words: readonly string[], iface = IFACE_UDP, readFile?: FileReader): Plan {
 	if (words.length === 0) throw new ArgumentError('COMMAND: missing (see --help)')
 	const known: string[] = []
 	const subcommands: string[] = []
@@ -247,12 +281,11 @@ export function planCommand(words: readonly string[], iface = IFACE_UDP): Plan {
 		if (args.length < argNames.length) throw new ArgumentError(`${argNames[args.length]}: missing (usage: ${usage})`)
 		if (args.length > argNames.length)
 			throw new ArgumentError(`'${escapedText(args[argNames.length])}': unexpected argument (usage: ${usage})`)
-		return c.build(args, iface)
+		return c.build(args, iface, readFile)
 	}
 	if (subcommands.length > 0) {
 		const what = words.length < 2 ? 'missing' : `'${escapedText(words[1])}' is unknown`
 		throw new ArgumentError(`${words[0]}: ${what} (allowed: ${subcommands.join(', ')})`)
 	}
-	// `snapshot restore` is the controller's own: it reads a file and checks the device back.
 	throw new ArgumentError(`COMMAND: '${escapedText(words[0])}' is unknown (allowed: ${known.join(', ')})`)
 }
