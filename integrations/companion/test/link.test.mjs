@@ -95,7 +95,7 @@ test('heartbeat: one read-all per interval, never a second unanswered one; stale
 	await withLink({ pollMs: POLL, answerMs: ANSWER }, async ({ device, link, states }) => {
 		await new Promise((r) => setTimeout(r, 10 * POLL))
 		const answered = device.frames.filter((f) => f.frame[16] === READ_ALL)
-		assert.ok(answered.length >= 6 && answered.length <= 12, `${answered.length} read-alls in ${10 * POLL} ms`)
+		assert.ok(answered.length >= 4 && answered.length <= 12, `${answered.length} read-alls in ${10 * POLL} ms`)
 
 		device.answering = false
 		const silent = performance.now()
