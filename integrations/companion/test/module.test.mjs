@@ -1,0 +1,174 @@
+// The module as Companion runs it (a child process on the host's IPC
+// messages, test/support/companion-host.mjs) against a real lv4420-sim on
+// 127.0.0.1: it connects, its actions reach the device, a change made with
+// lv4420ctl shows in a feedback within one poll, a killed simulator turns the
+// status to Disconnected and a restarted one brings it back. Needs the built
+// simulator and controller (LV4420_SIM, LV4420CTL); skipped without them.
+
+import assert from 'node:assert/strict'
+import { createSocket } from 'node:dgram'
+import { after, before, describe, test } from 'node:test'
+import { FakeCompanion, waitFor } from './support/companion-host.mjs'
+import { ctl, startSim, stopSim } from './support/sim.mjs'
+
+const simPath = process.env.LV4420_SIM
+const ctlPath = process.env.LV4420CTL
+const skip = !simPath || !ctlPath ? 'needs LV4420_SIM and LV4420CTL (the built simulator and controller)' : false
+
+const POLL_MS = 250
+const ANSWER_MS = 1000 // the LAN answer time of the link rule
+
+const deviceState = async (port) => JSON.parse(await ctl(ctlPath, port, 'status'))
+
+describe('module against lv4420-sim', { skip }, () => {
+	let sim
+	let host
+
+	before(async () => {
+		sim = await startSim(simPath)
+		host = new FakeCompanion()
+		await host.start(
+			{ host: '127.0.0.1', port: sim.port, localPort: 0, pollMs: POLL_MS },
+			{
+				layout40: ['layout', { code: 40 }],
+				window2input9: ['window_input', { window: 2, input: 9 }],
+				umd3: ['umd_on', { window: 3 }],
+				locked: ['locked', {}],
+				switcherMode: ['work_mode', { mode: 'switcher' }],
+				output3input7: ['output_input', { output: 3, input: 7 }],
+				selected3: ['switcher_output_selected', { output: 3 }],
+				pending7: ['switcher_input_pending', { input: 7 }],
+			},
+		)
+	})
+
+	after(async () => {
+		await host?.stop()
+		if (sim) await stopSim(sim)
+	})
+
+	test('connects: status Ok, the variables and feedbacks show the device', async () => {
+		await waitFor(() => host.status === 'ok', 5000, 'status ok')
+		assert.equal(host.statuses[0].status, 'connecting')
+		await waitFor(() => host.variables.get('device_name') === 'QUAD SPLIT', 2000, 'device name variable')
+		assert.equal(host.variables.get('layout_code'), 160)
+		assert.equal(host.variables.get('layout_name'), 'WIN 16 · 1')
+		assert.equal(host.variables.get('window_5_umd_text'), 'SDI 5')
+		assert.equal(host.variables.get('output_16_input'), 16)
+		assert.equal(host.variables.get('link_state'), 'online')
+		await waitFor(() => host.feedbacks.get('umd3') === true, 2000, 'UMD feedback on')
+		assert.equal(host.feedbacks.get('layout40'), false)
+		assert.equal(host.feedbacks.get('locked'), false)
+	})
+
+	test('actions reach the device and their feedbacks follow', async () => {
+		await host.executeAction('layout', { code: 40 })
+		await host.executeAction('umd', { window: 3, state: 'toggle' })
+		await host.executeAction('umd_text', { window: 1, text: 'CAM 1' })
+		await host.executeAction('color', { kind: 'umd-background', window: 0, color: 2 })
+		await host.executeAction('lock', { state: 'on' })
+		await waitFor(() => host.feedbacks.get('layout40') === true, 2000, 'layout feedback on')
+		await waitFor(() => host.feedbacks.get('locked') && host.feedbacks.get('umd3') === false, 2000, 'lock and UMD')
+		await waitFor(() => host.variables.get('window_1_umd_text') === 'CAM 1', 2000, 'UMD text variable')
+		const s = await deviceState(sim.port)
+		assert.equal(s.layout, 40)
+		assert.equal(s.windows[2].umd, false)
+		assert.ok(s.windows.every((w) => w.umdBackgroundColor === 2))
+		// A refused argument sends nothing and says why.
+		await host.executeAction('umd_text', { window: 2, text: 'FAR TOO LONG' })
+		await waitFor(
+			() => host.logs.some((l) => l.includes("TEXT: 'FAR TOO LONG' has 12 characters")),
+			2000,
+			'refusal logged',
+		)
+		await host.executeAction('lock', { state: 'off' })
+	})
+
+	test('a change made with lv4420ctl shows within one poll', async () => {
+		assert.equal(host.feedbacks.get('window2input9'), false)
+		await ctl(ctlPath, sim.port, 'route', '9', '2')
+		const changed = Date.now()
+		await waitFor(() => host.feedbacks.get('window2input9') === true, 5000, 'route feedback on')
+		// One poll interval, plus the time an answer may take on a busy machine.
+		assert.ok(Date.now() - changed <= POLL_MS + 750, `${Date.now() - changed} ms`)
+		assert.equal(host.variables.get('window_2_input'), 9)
+	})
+
+	test('switcher: select an output, route an input, Take', async () => {
+		await host.executeAction('switcher_select_output', { output: 3 })
+		await host.executeAction('switcher_route_input', { input: 7 })
+		await waitFor(() => host.feedbacks.get('selected3') && host.feedbacks.get('pending7'), 2000, 'selection shown')
+		assert.equal(host.variables.get('selected_output'), 3)
+		assert.equal(host.variables.get('pending_input'), 7)
+		assert.equal((await deviceState(sim.port)).switcher[2], 3, 'nothing sent before Take')
+		await host.executeAction('switcher_take', { ensureMode: true })
+		await waitFor(() => host.feedbacks.get('output3input7') && host.feedbacks.get('switcherMode'), 2000, 'routed')
+		assert.equal(host.feedbacks.get('pending7'), false)
+		// Clear drops what is pending: nothing is sent.
+		await host.executeAction('switcher_select_output', { output: 4 })
+		await host.executeAction('switcher_route_input', { input: 1 })
+		await host.executeAction('switcher_clear')
+		await host.executeAction('switcher_take', { ensureMode: true })
+		const s = await deviceState(sim.port)
+		assert.deepEqual([s.switcherMode, s.switcher[2], s.switcher[3]], [true, 7, 4])
+		assert.equal(host.variables.get('selected_output'), '')
+		await host.executeAction('work_mode', { mode: 'multiviewer' })
+	})
+
+	test('a loaded preset is read once its loading time is over', async () => {
+		await host.executeAction('layout', { code: 41 })
+		await waitFor(() => host.variables.get('layout_code') === 41, 2000, 'layout 41')
+		await host.executeAction('save_preset', { preset: 1 })
+		await ctl(ctlPath, sim.port, 'layout', '42')
+		await waitFor(() => host.variables.get('layout_code') === 42, 2000, 'layout 42')
+		await host.executeAction('load_preset', { preset: 1 })
+		const loaded = Date.now()
+		// The simulator has loaded at once; the module waits the device's 2 s anyway.
+		await waitFor(() => host.variables.get('layout_code') === 41, 2000 + POLL_MS + 1000, 'preset state shown')
+		assert.ok(Date.now() - loaded >= 1900, `read after ${Date.now() - loaded} ms`)
+	})
+
+	test('a killed simulator turns the status Disconnected; a restarted one brings it back', async () => {
+		const port = sim.port
+		const statusesBefore = host.statuses.length
+		await stopSim(sim, 'SIGKILL')
+		const killed = Date.now()
+		// Stale at the first miss, offline at the third.
+		await waitFor(() => host.status === 'disconnected', 3 * (POLL_MS + ANSWER_MS) + 2000, 'status disconnected')
+		const seen = host.statuses.slice(statusesBefore).map((s) => s.status)
+		assert.deepEqual(seen.slice(0, 1), ['connecting'])
+		assert.ok(Date.now() - killed >= 3 * ANSWER_MS - 100)
+		assert.equal(host.variables.get('link_state'), 'offline')
+
+		sim = await startSim(simPath, port)
+		await waitFor(() => host.status === 'ok', POLL_MS + ANSWER_MS + 2000, 'status ok again')
+		// The restarted simulator is in its factory state, and the buttons show it.
+		await waitFor(
+			() => host.feedbacks.get('layout40') === false && host.variables.get('layout_code') === 160,
+			2000,
+			'state read again',
+		)
+	})
+})
+
+describe('local port', { skip }, () => {
+	test('a local port in use is replaced by a free one, with a log line', async () => {
+		const sim = await startSim(simPath)
+		const blocker = createSocket('udp4')
+		await new Promise((r) => blocker.bind(0, '0.0.0.0', r))
+		const taken = blocker.address().port
+		const host = new FakeCompanion()
+		try {
+			await host.start({ host: '127.0.0.1', port: sim.port, localPort: taken, pollMs: POLL_MS })
+			await waitFor(() => host.status === 'ok', 5000, 'status ok')
+			assert.ok(
+				host.logs.some((l) => l.includes(`local port ${taken} is in use`)),
+				host.logs.join('\n'),
+			)
+		} finally {
+			await host.stop()
+			blocker.close()
+			await stopSim(sim)
+		}
+	})
+})
