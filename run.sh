@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the control panel.
+# Installs what is missing, builds the three programs (not the tests and
+# benchmarks, which ./test.sh builds), and starts the control panel.
 #
 #   ./run.sh [panel options]        the panel next to a simulated device: starts
 #                                   lv4420-sim on 127.0.0.1 port 7001 and points
@@ -21,7 +22,8 @@ cd "$(dirname "$0")"
 if [ "${LV_SKIP_SETUP:-0}" = 1 ] && [ -d "${LV_BUILD:-build}" ]; then
   LV_BUILD="$(cd "${LV_BUILD:-build}" && pwd)"
 else
-  source scripts/setup.sh
+  # Only what this script starts, and the libraries they link.
+  source scripts/setup.sh --targets lv4420-panel lv4420-sim lv4420ctl
 fi
 
 lan=0

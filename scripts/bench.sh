@@ -128,6 +128,13 @@ if normal and "bytes_per_second" in normal:
         ratio = normal["bytes_per_second"] / hostile["bytes_per_second"]
         add("frame reader, hostile input slower by", ratio, "%.2fx" % ratio, "<= 3x", 3)
 
+# A stranger's flood at the panel's command port, per datagram read.
+for b in pick(load("bench_flood") or []).values():
+    if "burst" in b:
+        per = ms(b) / b["burst"]
+        add("datagram flood from a stranger, CPU per datagram", per, "%.4f ms" % per,
+            "<= 0.5 ms", 0.5)
+
 # The panel's operations: goals by what the benchmark's name says it measures.
 panel_goals = [
     (re.compile(r"layout", re.I), "median", 2.0),
@@ -150,7 +157,7 @@ for path in sorted(glob.glob(os.path.join(results, "bench_panel_*.json"))):
             rows.append((what, "%.3f ms" % worst, "-", None))
 
 # Every other benchmark, for reference.
-known = {"bench_startup", "bench_pause", "bench_heartbeat"}
+known = {"bench_startup", "bench_pause", "bench_heartbeat", "bench_flood"}
 for path in sorted(glob.glob(os.path.join(results, "*.json"))):
     prog = os.path.basename(path)[:-5]
     if prog in known or prog.startswith("bench_panel_"):

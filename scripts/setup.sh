@@ -2,6 +2,11 @@
 # Installs the Debian packages the project needs (only those missing), then
 # configures and builds the project.  Sourced by run.sh and test.sh.
 #
+#   source scripts/setup.sh                    set-up, then build every target
+#   source scripts/setup.sh --targets T...     set-up, then build the targets T
+#                                              and what they need, nothing else
+#   source scripts/setup.sh --no-build         set-up only
+#
 # LV_QT_MAJOR=5 (the default) builds with Qt 5.15 in build/; LV_QT_MAJOR=6
 # builds with Qt 6 in build-qt6/ and installs the Qt 6 packages only then.
 set -euo pipefail
@@ -54,17 +59,28 @@ lv_install_packages() {
   $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
 }
 
+# lv_build [TARGET...]: configures $LV_BUILD when it is not yet, then builds the
+# given targets (with the libraries they link), or every target without any.
 lv_build() {
   local type="${CMAKE_BUILD_TYPE:-RelWithDebInfo}"
   if [ ! -f "$LV_BUILD/CMakeCache.txt" ]; then
     cmake -S "$LV_ROOT" -B "$LV_BUILD" -DCMAKE_BUILD_TYPE="$type" \
       -DLV_QT_MAJOR="$LV_QT_MAJOR" >/dev/null
   fi
-  cmake --build "$LV_BUILD" --parallel "$(nproc)" -- --no-print-directory
+  local targets=()
+  if [ "$#" -gt 0 ]; then
+    targets=(--target "$@")
+  fi
+  cmake --build "$LV_BUILD" "${targets[@]}" --parallel "$(nproc)" -- --no-print-directory
 }
 
 lv_install_packages
-# Sourced with --no-build: set-up only (the caller configures its own build).
-if [ "${1:-}" != "--no-build" ]; then
-  lv_build
-fi
+case "${1:-}" in
+  # Set-up only: the caller configures its own build.
+  --no-build) ;;
+  --targets)
+    shift
+    lv_build "$@"
+    ;;
+  *) lv_build ;;
+esac

@@ -60,11 +60,8 @@ bool Simulator::start(const QStringList &arguments, const QStringList &prefix)
     m_output.clear();
     m_port = 0;
     m_pty.clear();
-    if (prefix.isEmpty())
-        m_process.start(QStringLiteral(SIM_PATH), arguments);
-    else
-        m_process.start(prefix.first(),
-                        prefix.mid(1) + QStringList{QStringLiteral(SIM_PATH)} + arguments);
+    const QStringList line = prefix + QStringList{QStringLiteral(SIM_PATH)} + arguments;
+    m_process.start(line.first(), line.mid(1));
     if (!m_process.waitForStarted(5000))
         return false;
     const int lines = arguments.contains(QStringLiteral("--serial")) ? 2 : 1;
@@ -109,21 +106,8 @@ void Simulator::resume()
 
 CtlResult runCtl(const QStringList &arguments, const QStringList &prefix)
 {
-    QProcess p;
-    if (prefix.isEmpty())
-        p.start(QStringLiteral(CTL_PATH), arguments);
-    else
-        p.start(prefix.first(), prefix.mid(1) + QStringList{QStringLiteral(CTL_PATH)} + arguments);
-    CtlResult r;
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    const QStringList line = prefix + QStringList{QStringLiteral(CTL_PATH)} + arguments;
+    return runProcess(line.first(), line.mid(1));
 }
 
 QJsonObject deviceState(quint16 port, const QString &address)

@@ -7,6 +7,7 @@
 
 #include "support/gestures.h"
 #include "support/jsonpath.h"
+#include "support/process.h"
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -54,11 +55,7 @@ private:
     QByteArray m_output;
 };
 
-struct CtlResult {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using CtlResult = ProcessResult;
 
 // Runs lv4420ctl (after `prefix`, if any) and waits at most 20 s for it.
 CtlResult runCtl(const QStringList &arguments, const QStringList &prefix = {});

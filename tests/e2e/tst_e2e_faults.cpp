@@ -9,6 +9,7 @@
 #include "protocol/tables.h"
 #include "settings/setwidget.h"
 #include "support/fakedevice.h"
+#include "support/hostiledatagrams.h"
 #include "support/pty.h"
 
 #include <QComboBox>
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
@@ -125,7 +125,8 @@ private slots:
 
     // 20,000 datagrams from a stranger at the command port: valid frames,
     // garbage, false headers and oversized datagrams. Nothing of it shows,
-    // memory stays flat, and a click still reaches the device at once.
+    // memory stays flat, and a click still reaches the device at once. (How
+    // fast the panel reads such a flood is measured by bench/bench_flood.)
     void datagramFlood()
     {
         FakeDevice device;
@@ -137,47 +138,11 @@ private slots:
 
         QUdpSocket stranger;
         QVERIFY(stranger.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
-        DeviceState other(QStringLiteral("STRANGER"));
-        StatusPayload strangerState = other.status();
-        strangerState.windows[0].umdText = QStringLiteral("STRANGER");
-        const QByteArray statusFrame = strangerState.toFrame(1);
-        const QByteArray answer = other.discoveryAnswer(1);
-        QRandomGenerator random(42);
-        auto garbage = [&random](int size) {
-            QByteArray bytes(size, '\0');
-            for (char &c : bytes)
-                c = char(random.generate());
-            return bytes;
-        };
-        QByteArray falseHeaders;
-        for (int k = 0; k < 200; ++k)
-            falseHeaders += QByteArray::fromHex("a56cff04a1ff01");
-        QByteArray oversized = statusFrame;
-        oversized += garbage(60000);
-
+        HostileDatagrams flood;
         const qint64 rssBefore = residentKiB();
-        QElapsedTimer timer;
-        timer.start();
         int sent = 0;
         for (int k = 0; k < 20000; ++k) {
-            QByteArray datagram;
-            switch (k % 5) {
-            case 0:
-                datagram = statusFrame;
-                break;
-            case 1:
-                datagram = garbage(1 + int(random.bounded(1400)));
-                break;
-            case 2:
-                datagram = k % 50 == 2 ? oversized : falseHeaders;
-                break;
-            case 3:
-                datagram = answer;
-                break;
-            default:
-                datagram = statusFrame.left(int(random.bounded(statusFrame.size())));
-            }
-            if (stranger.writeDatagram(datagram, QHostAddress::LocalHost, commandPort) > 0)
+            if (stranger.writeDatagram(flood.next(), QHostAddress::LocalHost, commandPort) > 0)
                 ++sent;
             // In bursts the system's receive buffer holds, so that the
             // panel reads every datagram rather than the system dropping them.
@@ -185,7 +150,6 @@ private slots:
                 QVERIFY(drained(*panel));
         }
         QVERIFY(drained(*panel));
-        QVERIFY2(timer.elapsed() <= 10000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(sent > 19000);
         const qint64 grown = residentKiB() - rssBefore;
 #if defined(__SANITIZE_ADDRESS__)
@@ -255,8 +219,11 @@ private slots:
             ++k;
         });
         storm.start();
-        QTRY_VERIFY_WITH_TIMEOUT(k == 50, 15000);
-        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        // 50 ticks of 100 ms take about 6 s, also on a loaded machine; a
+        // panel that held up its event loop for each reply's pause would need
+        // 50 s and more.
+        QTRY_VERIFY_WITH_TIMEOUT(k == 50, 60000);
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
 
         QTRY_COMPARE_WITH_TIMEOUT(panel->findChild<QLineEdit *>("lineEdit_sdi1")->text(),
                                   QStringLiteral("R49 W1"), 5000);

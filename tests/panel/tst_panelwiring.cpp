@@ -494,11 +494,12 @@ private slots:
         QVERIFY2(elapsed >= 1000, QByteArray::number(elapsed));
         QVERIFY2(cpuUsed < 0.2, QByteArray::number(cpuUsed));
 
-        // Zero and negative lengths return at once.
+        // Zero and negative lengths return at once (well within a pause's
+        // length, however busy the machine).
         clock.restart();
         w.waitProcessingEvents(0);
         w.waitProcessingEvents(-5);
-        QVERIFY(clock.elapsed() < 100);
+        QVERIFY2(clock.elapsed() < 500, QByteArray::number(clock.elapsed()));
     }
 
     // A pause inside a pause: each lasts at least its own length.

@@ -1,9 +1,8 @@
-#include "resources/resources.h"
 #include "settings/setwidget.h"
+#include "support/chinesecatalogue.h"
 #include "support/pty.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,7 +11,6 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
-#include <QTranslator>
 
 #include <QtTest>
 
@@ -278,14 +276,8 @@ void TestSetWidget::startState()
 
 void TestSetWidget::chineseTexts()
 {
-    lvInitResources();
-    QTranslator translator;
-    QVERIFY(translator.load(QStringLiteral(":/images/translate/lang_Chinese.qm")));
-    QCoreApplication::installTranslator(&translator);
-    struct Remove {
-        QTranslator *t;
-        ~Remove() { QCoreApplication::removeTranslator(t); }
-    } remove{&translator};
+    ChineseCatalogue chinese;
+    QVERIFY(chinese.install());
     w->retranslate();
 
     const struct {
@@ -465,16 +457,14 @@ void TestSetWidget::portHeldElsewhereNamesGroup()
                             "must be in the group that owns the device, usually dialout")
                  .arg(pty.slavePath()));
 
-    lvInitResources();
-    QTranslator translator;
-    QVERIFY(translator.load(QStringLiteral(":/images/translate/lang_Chinese.qm")));
-    QCoreApplication::installTranslator(&translator);
+    ChineseCatalogue chinese;
+    QVERIFY(chinese.install());
     w->retranslate();
     QCOMPARE(notice->text(),
              QStringLiteral(
                  "无权访问 %1，或者另一个程序已打开它：用户必须属于拥有该设备的组，通常是 dialout")
                  .arg(pty.slavePath()));
-    QCoreApplication::removeTranslator(&translator);
+    chinese.remove();
     w->retranslate();
 
     // The next attempt clears the reason: over the LAN, or on the port once free.
@@ -767,14 +757,8 @@ void TestSetWidget::retranslateKeepsAddresses()
 {
     w->setAddressFields(QStringLiteral("192.168.5.20"), QStringLiteral("255.255.255.0"),
                         QStringLiteral("192.168.5.1"));
-    lvInitResources();
-    QTranslator translator;
-    QVERIFY(translator.load(QStringLiteral(":/images/translate/lang_Chinese.qm")));
-    QCoreApplication::installTranslator(&translator);
-    struct Remove {
-        QTranslator *t;
-        ~Remove() { QCoreApplication::removeTranslator(t); }
-    } remove{&translator};
+    ChineseCatalogue chinese;
+    QVERIFY(chinese.install());
     w->retranslate();
     QCOMPARE(edit("lineEdit_ip")->text(), QStringLiteral("192.168.5.20"));
     QCOMPARE(edit("lineEdit_subnetMask")->text(), QStringLiteral("255.255.255.0"));
@@ -790,7 +774,7 @@ void TestSetWidget::retranslateKeepsAddresses()
                         QStringLiteral("10.0.0.1"));
     QTest::mouseClick(button("btn_apply"), Qt::LeftButton);
     QCOMPARE(label("label_apply_status")->text(), QStringLiteral("网关不在 IP 地址所在的子网内。"));
-    QCoreApplication::removeTranslator(&translator);
+    chinese.remove();
     w->retranslate();
     QCOMPARE(label("label_apply_status")->text(),
              QStringLiteral("The gateway is not in the subnet of the IP address."));

@@ -5,6 +5,7 @@
 #include "protocol/statuspayload.h"
 #include "protocol/tables.h"
 #include "support/jsonpath.h"
+#include "support/process.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -24,12 +25,6 @@
 
 namespace
 {
-
-struct Result {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 QJsonValue parseValue(const QString &json)
 {
@@ -104,9 +99,7 @@ private slots:
     void version();
 
 private:
-    Result ctl(const QStringList &args);
-    Result run(const QString &program, const QStringList &args,
-               const QString &stdoutFile = QString());
+    ProcessResult ctl(const QStringList &args);
     void sendToSim(const QByteArray &frame);
     QStringList udp() const;
     QJsonObject status(const QStringList &line);
@@ -117,27 +110,9 @@ private:
     QTemporaryDir m_dir;
 };
 
-Result TestSimCtl::ctl(const QStringList &args)
+ProcessResult TestSimCtl::ctl(const QStringList &args)
 {
-    return run(QStringLiteral(CTL_PATH), args);
-}
-
-Result TestSimCtl::run(const QString &program, const QStringList &args, const QString &stdoutFile)
-{
-    QProcess p;
-    if (!stdoutFile.isEmpty())
-        p.setStandardOutputFile(stdoutFile);
-    p.start(program, args);
-    Result r;
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return runProcess(QStringLiteral(CTL_PATH), args);
 }
 
 void TestSimCtl::sendToSim(const QByteArray &frame)
@@ -156,7 +131,7 @@ QStringList TestSimCtl::udp() const
 
 QJsonObject TestSimCtl::status(const QStringList &line)
 {
-    const Result r = ctl(line + QStringList{QStringLiteral("status")});
+    const ProcessResult r = ctl(line + QStringList{QStringLiteral("status")});
     if (r.code != 0)
         qWarning() << "status failed" << r.code << r.err;
     return QJsonDocument::fromJson(r.out).object();
@@ -285,7 +260,7 @@ void TestSimCtl::commands()
             commandLines.last().append(word);
     }
     for (int i = 0; i < commandLines.size(); ++i) {
-        const Result r = ctl(udp() + commandLines[i]);
+        const ProcessResult r = ctl(udp() + commandLines[i]);
         const int expected = i == commandLines.size() - 1 ? lastCode : 0;
         QVERIFY2(r.code == expected,
                  qPrintable(commandLines[i].join(' ') + ": " + QString::number(r.code) + " " +
@@ -299,8 +274,9 @@ void TestSimCtl::verifyReportsWhatDiffers()
 {
     QCOMPARE(ctl(udp() + QStringList{QStringLiteral("work-mode"), QStringLiteral("switcher")}).code,
              0);
-    const Result r = ctl(udp() + QStringList{QStringLiteral("--verify"), QStringLiteral("route"),
-                                             QStringLiteral("4"), QStringLiteral("5")});
+    const ProcessResult r =
+        ctl(udp() + QStringList{QStringLiteral("--verify"), QStringLiteral("route"),
+                                QStringLiteral("4"), QStringLiteral("5")});
     QCOMPARE(r.code, 3);
     const QList<QByteArray> lines = r.err.trimmed().split('\n');
     QCOMPARE(lines.size(), 2);
@@ -335,7 +311,7 @@ void TestSimCtl::readBack()
     QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
     const QString port = QString::number(peer.localPort());
 
-    const Result r =
+    const ProcessResult r =
         ctl(QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1"),
                         QStringLiteral("--port"), port, QStringLiteral("--local-port"),
                         QStringLiteral("0"), QStringLiteral("--timeout"), QStringLiteral("300")} +
@@ -419,7 +395,7 @@ void TestSimCtl::readBackAfterLoading()
 void TestSimCtl::serialLine()
 {
     const QStringList serial{QStringLiteral("--serial"), m_pty};
-    const Result set =
+    const ProcessResult set =
         ctl(serial + QStringList{QStringLiteral("--verify"), QStringLiteral("umd-text"),
                                  QStringLiteral("4"), QStringLiteral("SERIAL")});
     QVERIFY2(set.code == 0, set.err.constData());
@@ -429,8 +405,9 @@ void TestSimCtl::serialLine()
     QCOMPARE(valueAt(status(udp()), QStringLiteral("windows/3/umdText")).toString(),
              QStringLiteral("SERIAL"));
 
-    const Result found = ctl(serial + QStringList{QStringLiteral("scan"), QStringLiteral("--wait"),
-                                                  QStringLiteral("300")});
+    const ProcessResult found =
+        ctl(serial +
+            QStringList{QStringLiteral("scan"), QStringLiteral("--wait"), QStringLiteral("300")});
     QCOMPARE(found.code, 0);
     QCOMPARE(found.out, "TEST SIM\t" + m_pty.toLocal8Bit() + "\n");
 
@@ -440,10 +417,10 @@ void TestSimCtl::serialLine()
     QVERIFY(line.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     QCOMPARE(line.write(QByteArray::fromHex("a56c0003a1ff01")), qint64(7));
     line.close();
-    const Result after = ctl(serial + QStringList{QStringLiteral("status")});
+    const ProcessResult after = ctl(serial + QStringList{QStringLiteral("status")});
     QVERIFY2(after.code == 0, after.err.constData());
 
-    const Result dry =
+    const ProcessResult dry =
         ctl(serial + QStringList{QStringLiteral("--dry-run"), QStringLiteral("status")});
     QCOMPARE(dry.code, 0);
     QCOMPARE(dry.out, QByteArray("a5 6c 14 00 a1 ff 00 00 00 00 00 00 00 00 00 00 32 f7 02 ae\n"));
@@ -451,7 +428,7 @@ void TestSimCtl::serialLine()
 
 void TestSimCtl::scan()
 {
-    const Result r =
+    const ProcessResult r =
         ctl({QStringLiteral("scan"), QStringLiteral("--broadcast"), QStringLiteral("127.0.0.1"),
              QStringLiteral("--port"), m_port, QStringLiteral("--wait"), QStringLiteral("300")});
     QCOMPARE(r.code, 0);
@@ -459,7 +436,7 @@ void TestSimCtl::scan()
 
     // The name in the answer follows the device's name.
     QCOMPARE(ctl(udp() + QStringList{QStringLiteral("name"), QStringLiteral("RENAMED")}).code, 0);
-    const Result renamed =
+    const ProcessResult renamed =
         ctl({QStringLiteral("scan"), QStringLiteral("--broadcast"), QStringLiteral("127.0.0.1"),
              QStringLiteral("--port"), m_port, QStringLiteral("--wait"), QStringLiteral("300")});
     QCOMPARE(renamed.out, QByteArray("RENAMED\t127.0.0.1\n"));
@@ -500,7 +477,7 @@ void TestSimCtl::snapshotRoundTrip()
              0);
     QVERIFY(status(udp()) != wanted);
 
-    const Result restored =
+    const ProcessResult restored =
         ctl(udp() + QStringList{QStringLiteral("snapshot"), QStringLiteral("restore"), file});
     QVERIFY2(restored.code == 0, restored.err.constData());
     QCOMPARE(status(udp()), wanted);
@@ -549,8 +526,8 @@ void TestSimCtl::snapshotOutputFormat()
     QVERIFY(file.write(QJsonDocument(snapshot).toJson()) > 0);
     file.close();
 
-    const Result r = ctl(udp() + QStringList{QStringLiteral("snapshot"), QStringLiteral("restore"),
-                                             file.fileName()});
+    const ProcessResult r = ctl(udp() + QStringList{QStringLiteral("snapshot"),
+                                                    QStringLiteral("restore"), file.fileName()});
     QVERIFY2(r.code == exitCode, r.err.constData());
     const QJsonObject after = status(udp());
     if (exitCode == 0) {
@@ -685,7 +662,7 @@ void TestSimCtl::argumentErrors()
     const QStringList line{QStringLiteral("--device"),     QStringLiteral("127.0.0.1"),
                            QStringLiteral("--port"),       QString::number(peer.localPort()),
                            QStringLiteral("--local-port"), QStringLiteral("0")};
-    const Result r = ctl(line + args);
+    const ProcessResult r = ctl(line + args);
     QCOMPARE(r.code, 2);
     QVERIFY(r.out.isEmpty());
     QCOMPARE(r.err.count('\n'), 1);
@@ -706,8 +683,9 @@ void TestSimCtl::peerReceivesValidCommandsOnly()
                            QStringLiteral("--local-port"), QStringLiteral("0")};
     const QByteArray layout4("a5 6c 15 00 a1 ff 01 00 00 00 00 00 00 00 00 00 33 04 fe 02 ae");
 
-    const Result dry = ctl(line + QStringList{QStringLiteral("--dry-run"), QStringLiteral("layout"),
-                                              QStringLiteral("4")});
+    const ProcessResult dry =
+        ctl(line + QStringList{QStringLiteral("--dry-run"), QStringLiteral("layout"),
+                               QStringLiteral("4")});
     QCOMPARE(dry.code, 0);
     QCOMPARE(dry.out, layout4 + "\n");
     QVERIFY(!peer.hasPendingDatagrams());
@@ -759,7 +737,7 @@ void TestSimCtl::failures()
     const QString port = QString::number(silent.localPort());
     args.replaceInStrings(QStringLiteral("SILENT"), port);
 
-    const Result r = ctl(args);
+    const ProcessResult r = ctl(args);
     QCOMPARE(r.code, code);
     QVERIFY2(QString::fromLocal8Bit(r.err).contains(message.replace(QLatin1String("SILENT"), port)),
              r.err.constData());
@@ -868,10 +846,10 @@ void TestSimCtl::refusedBeforeSending()
         "umd-text 1 \"$(printf 'A\\355\\240\\200')\"", // an encoded surrogate
     };
     for (const char *script : scripts) {
-        const Result r = run(QStringLiteral("/bin/sh"),
-                             {QStringLiteral("-c"),
-                              QStringLiteral("exec \"$0\" ") + line + QLatin1String(script),
-                              QStringLiteral(CTL_PATH)});
+        const ProcessResult r = runProcess(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("exec \"$0\" ") + line + QLatin1String(script),
+             QStringLiteral(CTL_PATH)});
         QVERIFY2(r.code == 2, script);
         QVERIFY2(r.err.contains("is not UTF-8 text"), r.err.constData());
     }
@@ -887,14 +865,14 @@ void TestSimCtl::deviceTextsAreEscaped()
     const QString umd = QStringLiteral("\x1b]0;T\x07") + QChar(0x7F);
     sendToSim(deviceFrame(lv::CmdUmdText, QByteArray::fromHex("0101000100010001") + utf16(umd)));
 
-    const Result scan =
+    const ProcessResult scan =
         ctl({QStringLiteral("scan"), QStringLiteral("--broadcast"), QStringLiteral("127.0.0.1"),
              QStringLiteral("--port"), m_port, QStringLiteral("--local-port"), QStringLiteral("0"),
              QStringLiteral("--wait"), QStringLiteral("300")});
     QCOMPARE(scan.code, 0);
     QCOMPARE(scan.out, QByteArray("EVIL\\tX\\nFAKE\\t10.9.9.9\\\\\\x9b\t127.0.0.1\n"));
 
-    const Result st = ctl(udp() + QStringList{QStringLiteral("status")});
+    const ProcessResult st = ctl(udp() + QStringList{QStringLiteral("status")});
     QCOMPARE(st.code, 0);
     for (int i = 0; i < st.out.size(); ++i) {
         const auto b = uchar(st.out.at(i));
@@ -969,13 +947,13 @@ void TestSimCtl::outputFailures()
     QFETCH(QStringList, args);
     QFETCH(int, code);
     args = udp() + args;
-    const Result r =
+    const ProcessResult r =
         stdoutIs == QLatin1String("full")
-            ? run(QStringLiteral(CTL_PATH), args, QStringLiteral("/dev/full"))
-            : run(QStringLiteral("/bin/sh"),
-                  QStringList{QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" >&-"),
-                              QStringLiteral(CTL_PATH)} +
-                      args);
+            ? runProcess(QStringLiteral(CTL_PATH), args, QStringLiteral("/dev/full"))
+            : runProcess(QStringLiteral("/bin/sh"),
+                         QStringList{QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" >&-"),
+                                     QStringLiteral(CTL_PATH)} +
+                             args);
     QVERIFY2(r.code == code, r.err.constData());
     if (code != 0)
         QVERIFY2(r.err.startsWith("lv4420ctl: cannot write the output: "), r.err.constData());
@@ -999,9 +977,10 @@ void TestSimCtl::snapshotFullDiskKeepsOldFile()
         "\"$0\" --device 127.0.0.1 --port \"$2\" --local-port 0 snapshot save \"$1/snap.json\"\n"
         "echo \"exit $?\"\n"
         "cat \"$1/snap.json\"\n");
-    const Result r = run(QStringLiteral("unshare"),
-                         {QStringLiteral("-rm"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                          script, QStringLiteral(CTL_PATH), mountPoint.path(), m_port});
+    const ProcessResult r =
+        runProcess(QStringLiteral("unshare"),
+                   {QStringLiteral("-rm"), QStringLiteral("/bin/sh"), QStringLiteral("-c"), script,
+                    QStringLiteral(CTL_PATH), mountPoint.path(), m_port});
     if (r.code == 99)
         QSKIP("tmpfs cannot be mounted here");
     QCOMPARE(r.out, QByteArray("exit 5\nOLD"));
@@ -1017,7 +996,7 @@ void TestSimCtl::snapshotIntoPipeAndLink()
     // An open reader lets the controller open the pipe for writing.
     const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
     QVERIFY(reader >= 0);
-    const Result r =
+    const ProcessResult r =
         ctl(udp() + QStringList{QStringLiteral("snapshot"), QStringLiteral("save"), fifo});
     QByteArray piped(1 << 16, '\0');
     const ssize_t n = ::read(reader, piped.data(), size_t(piped.size()));
@@ -1031,7 +1010,7 @@ void TestSimCtl::snapshotIntoPipeAndLink()
     const QString target = m_dir.filePath(QStringLiteral("target.json"));
     const QString link = m_dir.filePath(QStringLiteral("link.json"));
     QVERIFY(QFile::link(target, link));
-    const Result viaLink =
+    const ProcessResult viaLink =
         ctl(udp() + QStringList{QStringLiteral("snapshot"), QStringLiteral("save"), link});
     QVERIFY2(viaLink.code == 0, viaLink.err.constData());
     QVERIFY(QFileInfo(link).isSymLink());
@@ -1039,7 +1018,7 @@ void TestSimCtl::snapshotIntoPipeAndLink()
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(QJsonDocument::fromJson(saved.readAll()).object(), wanted);
 
-    const Result directory =
+    const ProcessResult directory =
         ctl(udp() + QStringList{QStringLiteral("snapshot"), QStringLiteral("save"), m_dir.path()});
     QCOMPARE(directory.code, 2);
     QVERIFY2(directory.err.contains("is a directory"), directory.err.constData());
@@ -1053,8 +1032,8 @@ void TestSimCtl::snapshotRestoreUnlocksFirst()
     const QString file = m_dir.filePath(QStringLiteral("locked.json"));
     QCOMPARE(
         ctl(udp() + QStringList{QStringLiteral("snapshot"), QStringLiteral("save"), file}).code, 0);
-    const Result dry = ctl(QStringList{QStringLiteral("--dry-run"), QStringLiteral("snapshot"),
-                                       QStringLiteral("restore"), file});
+    const ProcessResult dry = ctl(QStringList{
+        QStringLiteral("--dry-run"), QStringLiteral("snapshot"), QStringLiteral("restore"), file});
     QCOMPARE(dry.code, 0);
     const QList<QByteArray> frames = dry.out.trimmed().split('\n');
     QVERIFY(frames.size() > 2);
@@ -1086,7 +1065,7 @@ void TestSimCtl::defaultLocalPort()
         return peer.receiveDatagram().senderPort();
     };
 
-    const Result first = ctl(line);
+    const ProcessResult first = ctl(line);
     QCOMPARE(first.code, 0);
     const int firstPort = senderPort();
     if (first.err.isEmpty()) {
@@ -1099,7 +1078,7 @@ void TestSimCtl::defaultLocalPort()
 
     QUdpSocket holder; // fails when another program has it: taken either way
     holder.bind(QHostAddress::AnyIPv4, 7000, QAbstractSocket::DontShareAddress);
-    const Result taken = ctl(line);
+    const ProcessResult taken = ctl(line);
     QCOMPARE(taken.code, 0);
     const QRegularExpressionMatch m = notice.match(QString::fromLocal8Bit(taken.err));
     QVERIFY2(m.hasMatch(), taken.err.constData());
@@ -1109,7 +1088,7 @@ void TestSimCtl::defaultLocalPort()
 
 void TestSimCtl::version()
 {
-    const Result r = ctl({QStringLiteral("--version")});
+    const ProcessResult r = ctl({QStringLiteral("--version")});
     QCOMPARE(r.code, 0);
     QVERIFY2(QRegularExpression(QStringLiteral("^lv4420ctl [0-9]+(\\.[0-9]+)+\n$"))
                  .match(QString::fromLatin1(r.out))

@@ -1,7 +1,9 @@
 // Draws every display widget and every picture of the resource bundle into one PNG
 // (LV_CONTACT_SHEET in the build directory) for a person to look at. A picture that does
-// not load is drawn as a labelled placeholder of its expected size.
+// not load is drawn as a labelled placeholder of its expected size; the sheet is still
+// written, and the test then fails naming every picture missing or of another size.
 #include "resources/resources.h"
+#include "support/chinesecatalogue.h"
 #include "widgets/modegroupbox.h"
 #include "widgets/myhtimedate.h"
 #include "widgets/mytimedate.h"
@@ -10,7 +12,6 @@
 
 #include <QGridLayout>
 #include <QPainter>
-#include <QTranslator>
 #include <QtTest>
 #include <functional>
 #include <vector>
@@ -213,11 +214,10 @@ void TestContactSheet::writeSheet()
     }
 
     {
-        QTranslator chinese;
-        QVERIFY(chinese.load(QStringLiteral(":/images/translate/lang_Chinese.qm")));
-        QCoreApplication::installTranslator(&chinese);
+        ChineseCatalogue chinese;
+        QVERIFY(chinese.install());
         ModeGroupBox tile;
-        QCoreApplication::removeTranslator(&chinese);
+        chinese.remove();
         tile.resize(270, 170);
         drawWidget(p, sheet, tile, "new tile, Chinese catalogue");
     }
@@ -261,11 +261,13 @@ void TestContactSheet::writeSheet()
     const QSize doubled = barImage.size() * 2;
     p.drawImage(QRect(sheet.cell(doubled, "Top 2x", Qt::black), doubled), barImage);
 
-    int bad = 0;
+    QStringList bad; // pictures missing or of another size
     sheet.heading(":/images/StyleSheet/");
-    for (const StylePicture &picture : stylePictures)
-        bad += !drawPicture(p, sheet, QStringLiteral(":/images/StyleSheet/") + picture.name,
-                            picture.name, picture.size);
+    for (const StylePicture &picture : stylePictures) {
+        const QString path = QStringLiteral(":/images/StyleSheet/") + picture.name;
+        if (!drawPicture(p, sheet, path, picture.name, picture.size))
+            bad << path;
+    }
 
     sheet.heading(":/images/mode_btn/mode_M_NN_on.bmp and _off.bmp, captioned M_NN");
     int pictures = 6;
@@ -281,8 +283,9 @@ void TestContactSheet::writeSheet()
                                             .arg(art.mode)
                                             .arg(int(v + 1), 2, 10, QLatin1Char('0'))
                                             .arg(QLatin1String(state));
-                bad += !drawPicture(p, sheet, ":/images/mode_btn/" + name, caption,
-                                    QSize(art.width, art.heights[v]));
+                const QString path = ":/images/mode_btn/" + name;
+                if (!drawPicture(p, sheet, path, caption, QSize(art.width, art.heights[v])))
+                    bad << path;
                 ++pictures;
             }
         }
@@ -292,8 +295,12 @@ void TestContactSheet::writeSheet()
 
     const QImage sheetImage = canvas.copy(0, 0, sheetWidth, sheet.bottom());
     QVERIFY(sheetImage.save(QStringLiteral(LV_CONTACT_SHEET)));
-    qInfo("Contact sheet: %s (%d of 78 pictures missing or of another size)", LV_CONTACT_SHEET,
-          bad);
+    qInfo("Contact sheet: %s", LV_CONTACT_SHEET);
+    const QString missing = QStringLiteral("%1 of 78 pictures missing or of another size (red "
+                                           "on the sheet): %2")
+                                .arg(bad.size())
+                                .arg(bad.join(QLatin1String(", ")));
+    QVERIFY2(bad.isEmpty(), qPrintable(missing));
 }
 
 QTEST_MAIN(TestContactSheet)
