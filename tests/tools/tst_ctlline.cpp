@@ -1,6 +1,8 @@
 // The controller's line to the device, seen from outside the process: the
 // sockets it holds while it waits for an answer, and a write that fails.
 
+#include "support/process.h"
+
 #include <QDir>
 #include <QNetworkDatagram>
 #include <QProcess>
@@ -79,18 +81,15 @@ void TestCtlLine::failedWriteIsTransportError()
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
     if (unshare.isEmpty())
         QSKIP("no unshare command");
-    QProcess probe;
-    probe.start(unshare, {QStringLiteral("-rn"), QStringLiteral("true")});
-    if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+    if (runProcess(unshare, {QStringLiteral("-rn"), QStringLiteral("true")}).code != 0)
         QSKIP("cannot make a network namespace here");
 
-    QProcess ctl;
-    ctl.start(unshare, {QStringLiteral("-rn"), QStringLiteral(CTL_PATH), QStringLiteral("--device"),
-                        QStringLiteral("127.0.0.1"), QStringLiteral("--local-port"),
-                        QStringLiteral("0"), QStringLiteral("layout"), QStringLiteral("4")});
-    QVERIFY(ctl.waitForFinished(20000));
-    QCOMPARE(ctl.exitCode(), 4);
-    const QString err = QString::fromLocal8Bit(ctl.readAllStandardError());
+    const ProcessResult r = runProcess(
+        unshare, {QStringLiteral("-rn"), QStringLiteral(CTL_PATH), QStringLiteral("--device"),
+                  QStringLiteral("127.0.0.1"), QStringLiteral("--local-port"), QStringLiteral("0"),
+                  QStringLiteral("layout"), QStringLiteral("4")});
+    QCOMPARE(r.code, 4);
+    const QString err = QString::fromLocal8Bit(r.err);
     QVERIFY2(err.startsWith(QLatin1String("lv4420ctl: cannot send to 127.0.0.1:7000")),
              qPrintable(err));
 }
