@@ -156,6 +156,18 @@ private:
     }
 };
 
+// The two 9-window modes with clocks: one big tile, the analogue clock sized
+// like the small tiles.
+constexpr Row nineWithClocks(int code, char set)
+{
+    return Row(code, set)
+        .greyFramedNumbers()
+        .clocks()
+        .bigTiles(1, HalfByThird)
+        .tiles(QuarterByThird)
+        .clock(Analogue, QuarterByThird);
+}
+
 const Arrangement Arrangements[] = {
     Row(1, 16, 'A').darkFramedTiles().tiles(Whole).singleTileTexts(),
     Row(40, 'B').darkFramedTiles().tiles(Half),
@@ -174,18 +186,8 @@ const Arrangement Arrangements[] = {
     Row(83, 'F').greyFramedNumbers().clocks().clock(Date, QuarterWidth),
     Row(90, 'G').darkFramedTiles().tiles(TwoSeventhsByThird).sideMargin(75),
     Row(91, 'G').greyFramedNumbers().tiles(TwoSeventhsByThird).sideMargin(75),
-    Row(92, 'H')
-        .greyFramedNumbers()
-        .clocks()
-        .bigTiles(1, HalfByThird)
-        .tiles(QuarterByThird)
-        .clock(Analogue, QuarterByThird),
-    Row(93, 'I')
-        .greyFramedNumbers()
-        .clocks()
-        .bigTiles(1, HalfByThird)
-        .tiles(QuarterByThird)
-        .clock(Analogue, QuarterByThird),
+    nineWithClocks(92, 'H'),
+    nineWithClocks(93, 'I'),
     Row(100, 'J').darkFramedTiles().bigTiles(2, HalfByHalf).tiles(Quarter),
     Row(101, 'J').greyFramedNumbers().bigTiles(2, HalfByHalf).tiles(Quarter),
     Row(102, 'K').greyFramedNumbers().bigTiles(2, HalfByHalf).tiles(Quarter),
