@@ -1,11 +1,12 @@
 // The frame reader fed arbitrary bytes in pieces. Input: one byte that seeds
 // the cut points, then the byte stream.
 //
-// The stream is read three ways: in one piece; cut inside the header and
-// just before the last byte of each of its first checked frames; and behind
-// 9000 zero bytes (so that the reader moves its buffer along on the way), cut
-// at a few points the seed picks, with a run of one-byte pieces somewhere.
-// Each way, after every piece:
+// One reader, cleared in between, reads the stream three ways: in one piece;
+// cut at a few points the seed picks, with a run of one-byte pieces
+// somewhere; and cut inside the header and just before the last byte of each
+// of its first checked frames, behind as many zero bytes as make the reader
+// shed old bytes from its buffer at one of those cuts. Each way, after every
+// piece:
 //   - the reader has delivered what the plain rule says: the first whole
 //     checked frame at or after the end of the last one, and so on;
 //   - it keeps every byte an unfinished frame may still need, and beyond
@@ -16,8 +17,8 @@
 // another frame than one piece would, that frame lies inside the one-piece
 // frame, which was still unfinished when it came.
 //
-// The checks cost a few passes over the stream, so that the fuzzer runs
-// thousands of inputs a second.
+// The checks cost a few passes over the stream and its headers, so that the
+// fuzzer runs thousands of inputs a second.
 
 #include "link/framereader.h"
 #include "fuzz/fuzzcheck.h"
@@ -49,18 +50,26 @@ int headerLength(const QByteArray &s, int p, int n)
     return length >= lv::MinFrameSize && length <= lv::MaxFrameSize ? length : 0;
 }
 
-// Every checked frame in s, by position (at most one starts at each).
-std::vector<Span> checkedFrames(const QByteArray &s)
-{
+// Every header with a possible length in s, and the checked frames among
+// them, by position (at most one starts at each).
+struct Stream {
+    std::vector<Span> headers;
     std::vector<Span> frames;
+};
+
+Stream examine(const QByteArray &s)
+{
+    Stream out;
     const int n = int(s.size());
     for (int p = 0; p < n; ++p) {
         const int length = headerLength(s, p, n);
-        if (length > 0 && p + length <= n &&
-            lv::isValidFrame(QByteArray::fromRawData(s.constData() + p, length)))
-            frames.push_back({p, p + length});
+        if (length == 0)
+            continue;
+        out.headers.push_back({p, p + length});
+        if (p + length <= n && lv::isValidFrame(QByteArray::fromRawData(s.constData() + p, length)))
+            out.frames.push_back({p, p + length});
     }
-    return frames;
+    return out;
 }
 
 // What the plain rule delivers for the stream cut at `cuts`.
@@ -79,27 +88,34 @@ std::vector<Delivery> plainRule(const std::vector<Span> &frames, const std::vect
     return out;
 }
 
-// The first position at or after `decided` where a plausible header waits
-// for bytes after `cut`, or -1. Such a header lies within a frame's length
-// before the cut.
-int earliestOpen(const QByteArray &s, int decided, int cut)
+// The first header at or after `decided` whose length has arrived by `cut`
+// and whose frame is still unfinished then, or -1. Such a header lies within
+// a frame's length before the cut.
+int earliestOpen(const std::vector<Span> &headers, int decided, int cut)
 {
-    for (int p = std::max(decided, cut - lv::MaxFrameSize); p < cut; ++p) {
-        const int length = headerLength(s, p, cut);
-        if (length > 0 && p + length > cut)
-            return p;
+    const int from = std::max(decided, cut - lv::MaxFrameSize);
+    auto h = std::lower_bound(headers.begin(), headers.end(), from,
+                              [](const Span &x, int pos) { return x.pos < pos; });
+    for (; h != headers.end() && h->pos + 4 <= cut; ++h) {
+        if (h->end > cut)
+            return h->pos;
     }
     return -1;
 }
 
-// Feeds s cut at `cuts` (piece ends, the last one the stream's end) and
-// checks the reader after every piece; returns what it delivered.
-std::vector<Delivery> feed(const QByteArray &s, const std::vector<Span> &frames,
-                           const std::vector<int> &cuts)
+// Clears `reader`, feeds it `zeros` zero bytes, then s cut at `cuts` (piece
+// ends, the last one the stream's end), and checks it after every piece;
+// returns what it delivered.
+std::vector<Delivery> feed(FrameReader &reader, const QByteArray &s, const Stream &stream,
+                           int zeros, const std::vector<int> &cuts)
 {
-    const std::vector<Delivery> want = plainRule(frames, cuts);
-    FrameReader reader;
+    const std::vector<Delivery> want = plainRule(stream.frames, cuts);
+    reader.clear();
     std::vector<QByteArray> got;
+    static const QByteArray padding(FrameReader::CompactAfter + lv::MaxFrameSize, '\0');
+    reader.collect(padding.constData(), zeros,
+                   [&got](const QByteArray &frame) { got.push_back(frame); });
+    FUZZ_CHECK(got.empty() && reader.pending() == 0);
     size_t due = 0;
     int decided = 0;
     int from = 0;
@@ -113,7 +129,7 @@ std::vector<Delivery> feed(const QByteArray &s, const std::vector<Span> &frames,
         }
         FUZZ_CHECK(got.size() == due);
 
-        const int open = earliestOpen(s, decided, cut);
+        const int open = earliestOpen(stream.headers, decided, cut);
         const int needed = open < 0 ? 0 : cut - open;
         const int pending = reader.pending();
         FUZZ_CHECK(pending >= needed && pending <= std::max(needed, 3));
@@ -158,7 +174,7 @@ std::vector<int> seededCuts(quint32 seed, int n)
     for (int k = 0; k < 8; ++k)
         cuts.push_back(int(next()));
     const int run = int(next());
-    for (int at = run + 1; at <= std::min(n, run + 32); ++at)
+    for (int at = run + 1; at <= std::min(n, run + 16); ++at)
         cuts.push_back(at);
     cuts.push_back(n);
     std::sort(cuts.begin(), cuts.end());
@@ -180,12 +196,6 @@ std::vector<int> frameCuts(const std::vector<Span> &frames, int n)
     return cuts;
 }
 
-// Reads s cut at `cuts` and checks every property.
-void readCut(const QByteArray &s, const std::vector<int> &cuts)
-{
-    const std::vector<Span> frames = checkedFrames(s);
-    checkCutsOnlyNest(frames, feed(s, frames, cuts));
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -195,14 +205,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray s =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data + 1), int(size - 1));
     const int n = int(s.size());
-    readCut(s, {n});
-    readCut(s, frameCuts(checkedFrames(s), n));
-    // Behind enough zeros that the reader moves its buffer along once the
-    // stream has begun, wherever the seed cuts it.
-    const int zeros = 9000;
-    std::vector<int> cuts = seededCuts(data[0], n);
-    for (int &cut : cuts)
-        cut += zeros;
-    readCut(QByteArray(zeros, '\0') + s, cuts);
+    const Stream stream = examine(s);
+    FrameReader reader;
+    const auto read = [&](const std::vector<int> &cuts, int zeros) {
+        checkCutsOnlyNest(stream.frames, feed(reader, s, stream, zeros, cuts));
+    };
+    read({n}, 0);
+    read(seededCuts(data[0], n), 0);
+    // Cut at the frames, behind as many zeros as make the reader shed bytes
+    // from its buffer (keeping the last MaxFrameSize - 1) just before the last
+    // byte of one of them, the seed says which: while that frame and any
+    // around it are unfinished.
+    int zeros = 0;
+    if (!stream.frames.empty()) {
+        const Span &f = stream.frames[data[0] % std::min<size_t>(stream.frames.size(), 16)];
+        zeros = std::max(0, FrameReader::CompactAfter + lv::MaxFrameSize - 1 - (f.end - 1));
+    }
+    read(frameCuts(stream.frames, n), zeros);
     return 0;
 }

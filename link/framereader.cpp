@@ -29,13 +29,17 @@ void FrameReader::clear()
 int FrameReader::pending() const
 {
     // From the earliest candidate still open, else from the first position
-    // not examined yet. Every unfinished one ends after the stream's end and
-    // at most MaxFrameSize bytes after it.
+    // not examined yet. The lists from `nextEnd` on hold `waiting` of them,
+    // all ending within MaxFrameSize bytes after the stream's end.
     const qint64 size = origin + buf.size();
     qint64 front = scanned;
-    for (qint64 end = nextEnd; waiting > 0 && end <= size + lv::MaxFrameSize; ++end) {
-        for (qint64 pos = endingAt[size_t(end) % Ring]; pos >= 0; pos = sameEnd[size_t(pos) % Ring])
+    int left = waiting;
+    for (qint64 end = nextEnd; left > 0 && end <= size + lv::MaxFrameSize; ++end) {
+        for (qint64 pos = endingAt[size_t(end) % Ring]; pos >= 0;
+             pos = sameEnd[size_t(pos) % Ring]) {
+            --left;
             front = pos >= decided ? std::min(front, pos) : front;
+        }
     }
     return int(size - front);
 }

@@ -55,6 +55,10 @@ public:
     int pending() const;
     void clear();
 
+    // The buffer sheds the bytes it no longer needs once this many lie
+    // before the ones it keeps (and at least as many as those).
+    static constexpr int CompactAfter = 8192;
+
 private:
     // Positions are offsets in the whole stream since the last clear();
     // buf holds the stream from `origin` on.
@@ -66,7 +70,6 @@ private:
     // and ends within MaxFrameSize bytes after the stream's end, so rings of
     // this size, indexed by position or by end, hold them apart.
     static constexpr size_t Ring = 2048;
-    static constexpr qint64 CompactAfter = 8192; // decided bytes worth a move
 
     void accept(qint64 pos, qint64 end);
     Q_ALWAYS_INLINE void addUnfinished(qint64 pos, qint64 end);

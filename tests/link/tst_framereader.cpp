@@ -254,7 +254,7 @@ void TstFrameReader::unfinishedFrameOutlivesCompaction()
     // of the unfinished frame, and the rest completes it.
     QFETCH(int, length);
     QFETCH(int, split);
-    const QByteArray junk(12000, 'j');
+    const QByteArray junk(FrameReader::CompactAfter + 4000, 'j');
     const QByteArray f = frame(0x32, QByteArray(length - lv::FrameOverhead, 'f'));
     const QByteArray first = junk + f.left(split);
     FrameReader reader;
