@@ -197,8 +197,8 @@ void TstFrameReader::frameInsideFrame()
     const QByteArray inner = frame(0x05, "in");
     const QByteArray outer = frame(0x32, "xx" + inner + "yy");
     const QByteArray after = frame(0x33, QByteArray(1, 4));
-    QCOMPARE(outer.indexOf(inner), 19);
-    QCOMPARE(outer.size(), 46);
+    QCOMPARE(int(outer.indexOf(inner)), 19);
+    QCOMPARE(int(outer.size()), 46);
     FrameReader reader;
     QCOMPARE(feedCut(reader, outer + after, cuts),
              (QList<QByteArray>{innerWins ? inner : outer, after}));
