@@ -4,6 +4,7 @@
 //   build/bench/bench_link            all benchmarks, then the hostile/normal ratio
 //   build/bench/bench_link --benchmark_filter=Reader
 
+#include "bench/median.h"
 #include "link/frame.h"
 #include "link/framereader.h"
 #include "protocol/lvx4420workdata.h"
@@ -63,19 +64,51 @@ const Chunked &statusStream()
     return c;
 }
 
-// The same amount of headers with false lengths: impossible ones, and
-// plausible ones whose frames never check out.
-const Chunked &hostileStream()
+// The same amount of hostile input, in several kinds, each one period
+// repeated: headers with false lengths (impossible ones, and plausible ones
+// whose frames never check out); a plausible header every 4 bytes, the most
+// unfinished frames at once; the same with ends in falling order; and
+// nothing but header bytes.
+struct HostileKind {
+    const char *name;
+    QByteArray period;
+};
+
+QByteArray fallingEnds()
 {
-    static const Chunked c = [] {
-        QByteArray all;
-        const QByteArray pattern("\xA5\x6C\x00\x04\xA5\x6C\xFF\xFF\xA5\x6C\x14\x00\xAE\xA5\x6C",
-                                 15);
-        while (all.size() < 4 * 1024 * 1024)
-            all += pattern;
-        return cutRandomly(all);
+    // Headers 4 bytes apart whose lengths fall by 8: each frame would end
+    // before the one begun just ahead of it.
+    QByteArray period;
+    for (int length = lv::MaxFrameSize; length >= 40; length -= 8)
+        period += QByteArray("\xA5\x6C", 2) + char(length & 0xFF) + char(length >> 8);
+    return period;
+}
+
+const std::vector<HostileKind> &hostileKinds()
+{
+    static const std::vector<HostileKind> kinds = {
+        {"false lengths",
+         QByteArray("\xA5\x6C\x00\x04\xA5\x6C\xFF\xFF\xA5\x6C\x14\x00\xAE\xA5\x6C", 15)},
+        {"plausible header every 4 bytes", QByteArray("\xA5\x6C\x00\x04", 4)},
+        {"falling ends", fallingEnds()},
+        {"header bytes only", QByteArray("\xA5\x6C", 2)},
+    };
+    return kinds;
+}
+
+const Chunked &hostileStream(size_t kind)
+{
+    static std::vector<Chunked> streams = [] {
+        std::vector<Chunked> all;
+        for (const HostileKind &k : hostileKinds()) {
+            QByteArray bytes;
+            while (bytes.size() < 4 * 1024 * 1024)
+                bytes += k.period;
+            all.push_back(cutRandomly(bytes));
+        }
+        return all;
     }();
-    return c;
+    return streams[kind];
 }
 
 int readAll(const Chunked &c)
@@ -98,16 +131,22 @@ void BM_ReaderStatusReports(benchmark::State &state)
         benchmark::DoNotOptimize(readAll(c));
     state.SetBytesProcessed(int64_t(state.iterations()) * c.bytes.size());
 }
-BENCHMARK(BM_ReaderStatusReports)->Unit(benchmark::kMillisecond);
+// Repeated, so that the figures are medians: a busy machine moves single runs.
+BENCHMARK(BM_ReaderStatusReports)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_ReaderHostile(benchmark::State &state)
 {
-    const Chunked &c = hostileStream();
+    const size_t kind = size_t(state.range(0));
+    const Chunked &c = hostileStream(kind);
     for (auto _ : state)
         benchmark::DoNotOptimize(readAll(c));
     state.SetBytesProcessed(int64_t(state.iterations()) * c.bytes.size());
+    state.SetLabel(hostileKinds()[kind].name);
 }
-BENCHMARK(BM_ReaderHostile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderHostile)
+    ->DenseRange(0, int(hostileKinds().size()) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 
 void BM_PackFrame(benchmark::State &state)
 {
@@ -152,12 +191,6 @@ double cpuSecondsFor(const Chunked &c)
     return double(std::clock() - t0) / CLOCKS_PER_SEC;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 } // namespace
@@ -170,19 +203,29 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // Hostile input must not cost more than three times a normal stream. The
-    // two are read by turns, so that a change in load falls on both alike,
-    // and each figure is the median processor time of its rounds.
-    std::vector<double> normalRounds, hostileRounds;
+    // Each figure is the median processor time of 11 rounds; the streams are
+    // read by turns, so that a change in load falls on all alike. The reader
+    // must keep up with twice a gigabit line (250 MB/s) on every kind of
+    // hostile input, and hostile input must not cost more than three times
+    // a normal stream.
+    const size_t kinds = hostileKinds().size();
+    std::vector<double> normalRounds;
+    std::vector<std::vector<double>> hostileRounds(kinds);
     for (int round = 0; round < 11; ++round) {
         normalRounds.push_back(cpuSecondsFor(statusStream()));
-        hostileRounds.push_back(cpuSecondsFor(hostileStream()));
+        for (size_t k = 0; k < kinds; ++k)
+            hostileRounds[k].push_back(cpuSecondsFor(hostileStream(k)));
     }
-    const double normal = median(normalRounds) / statusStream().bytes.size();
-    const double hostile = median(hostileRounds) / hostileStream().bytes.size();
-    const double ratio = hostile / normal;
-    std::printf("reader: %.1f MB/s on status reports, %.1f MB/s on hostile input, ratio %.2f "
-                "(limit 3)\n",
-                1e-6 / normal, 1e-6 / hostile, ratio);
+    const double normal = statusStream().bytes.size() / median(normalRounds) / 1e6;
+    std::printf("reader: %.1f MB/s on status reports (goal 500)\n", normal);
+    double slowest = normal;
+    for (size_t k = 0; k < kinds; ++k) {
+        const double hostile = hostileStream(k).bytes.size() / median(hostileRounds[k]) / 1e6;
+        std::printf("reader: %.1f MB/s on hostile input, %s (goal 250)\n", hostile,
+                    hostileKinds()[k].name);
+        slowest = std::min(slowest, hostile);
+    }
+    const double ratio = normal / slowest;
+    std::printf("reader: the slowest hostile input is %.2f times slower (limit 3)\n", ratio);
     return ratio <= 3.0 ? 0 : 1;
 }

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <deque>
 #include <functional>
-#include <queue>
 #include <vector>
 
 // Reassembles frames from a byte stream that arrives in arbitrary pieces
@@ -15,21 +14,31 @@
 // trailer or checksum, is skipped by one byte and the scan goes on, so
 // garbage or a false header never costs a valid frame.
 //
-// A candidate whose frame is not complete yet does not stop the scan: the
-// bytes behind it are searched as well, and as soon as they hold a complete
-// frame that checks out, that frame is delivered and every unfinished
-// candidate before it is dropped. So a false header (say A5 6C 20 04, which
-// promises 1056 bytes) neither holds back nor loses the frame behind it. A
-// frame found inside a delivered one is not delivered again; the price is
-// that a frame still arriving is given up if its own body already holds a
-// whole frame that checks out.
+// The rule, applied after every piece: deliver the earliest frame that is
+// complete, checks out and starts at or after the end of the last frame
+// delivered; repeat. A candidate whose frame is not complete yet therefore
+// does not stop the scan: the bytes behind it are searched as well, and as
+// soon as they hold a complete frame that checks out, that frame is
+// delivered and every unfinished candidate before it is dropped. So a false
+// header (say A5 6C 20 04, which promises 1056 bytes) neither holds back nor
+// loses the frame behind it.
 //
-// At most MaxFrameSize - 1 undecided bytes are kept between calls (plus up
-// to CompactAfter decided ones not yet moved out of the buffer). The work
-// is linear in the bytes received (apart from a logarithmic factor for the
-// unfinished candidates): checksums come from running sums, every position is
-// examined once, and every unfinished candidate is checked once, when its
-// last byte arrives.
+// The price of that rule is a frame inside a frame. When a checked frame
+// lies inside a longer one that also checks out, the piece boundaries
+// decide which one comes out: in one piece the longer frame (it starts
+// first and is complete), but when the inner frame is complete while the
+// longer one is still unfinished, the inner frame is delivered and the
+// longer one dropped, and reading goes on from the inner frame's end. Never
+// both. A header that merely looks like a frame's start cannot tell a real
+// frame still arriving from a false promise, and waiting for the promise
+// would let a false header hold back real frames for up to a frame's length.
+//
+// Fewer than MaxFrameSize bytes that may still belong to a frame are kept
+// between calls (pending()), plus fewer than CompactAfter bytes no longer
+// needed and not yet moved out of the buffer. The work is linear in the bytes
+// received: checksums come from running sums, every position is examined
+// once, and every unfinished candidate is checked once, when its last byte
+// arrives.
 //
 // Delivery may re-enter `collect` (a receiver that runs a nested event loop);
 // frames found then are queued behind the ones being delivered, so the order
@@ -43,44 +52,46 @@ public:
     void collect(const char *data, int count, const Deliver &deliver);
 
     // Bytes kept for the next call (unfinished frames or a partial header).
-    int pending() const { return int(origin + buf.size() - front); }
+    int pending() const;
     void clear();
+
+    // The buffer sheds the bytes it no longer needs once this many lie
+    // before the ones it keeps (and at least as many as those).
+    static constexpr int CompactAfter = 8192;
 
 private:
     // Positions are offsets in the whole stream since the last clear();
     // buf holds the stream from `origin` on.
-    //
-    // An unfinished candidate lies within the last MaxFrameSize positions of
-    // the stream, so a ring indexed by position tells which ones are open.
-    static constexpr int RingBits = 11;
-    static constexpr qint64 RingMask = (qint64(1) << RingBits) - 1;
-    static constexpr qint64 CompactAfter = 8192; // decided bytes worth a move
+    struct Candidate {
+        qint64 pos;
+        qint64 end;
+    };
+    // An unfinished candidate starts within the last MaxFrameSize - 1 bytes
+    // and ends within MaxFrameSize bytes after the stream's end, so rings of
+    // this size, indexed by position or by end, hold them apart.
+    static constexpr size_t Ring = 2048;
 
     void accept(qint64 pos, qint64 end);
-    void settleCompleted(qint64 size);
-    void scanNew(qint64 size);
-    void advanceFront();
-    void compact();
-    bool isOpen(qint64 pos) const { return pos >= decided && ring[size_t(pos & RingMask)] == pos; }
+    Q_ALWAYS_INLINE void addUnfinished(qint64 pos, qint64 end);
+    void settle(qint64 size);
+    void scan(qint64 size);
+    void compact(qint64 size);
 
     QByteArray buf;
-    std::vector<quint32> sums; // sums[k] - sums[j] = sum of buf[j .. k-1], wrapping
+    std::vector<quint16> sums; // sums[k] - sums[j] = sum of buf[j .. k-1], modulo 65536
     qint64 origin = 0;         // stream offset of buf[0]
     qint64 scanned = 0;        // positions before this have been examined
     qint64 decided = 0;        // bytes before this are delivered or dropped
-    qint64 front = 0;          // first byte kept: the earliest unfinished candidate, or `scanned`
-    std::vector<qint64> ring;  // ring[pos & RingMask] == pos while that candidate is open
-    std::vector<qint64> queue; // unfinished candidates by position, from queueHead on
-    size_t queueHead = 0;
-    // The unfinished candidates as end << RingBits | length. Most arrive in
-    // the order of their ends (a stream of frames, or of one false header
-    // repeated) and wait in a plain queue; the others in a heap.
-    std::vector<qint64> inOrder;
-    size_t inOrderHead = 0;
-    std::priority_queue<qint64, std::vector<qint64>, std::greater<>> outOfOrder;
-    Q_ALWAYS_INLINE void addUnfinished(qint64 key);
-    Q_ALWAYS_INLINE bool nextCompleted(qint64 size, qint64 &key);
-    std::vector<qint64> completed; // scratch for settleCompleted: positions of whole frames
+    // The unfinished candidates by end, to check each one once, when its
+    // last byte arrives: endingAt[end % Ring] is the position of one that
+    // ends there, sameEnd[pos % Ring] that of the next one with the same end,
+    // and -1 ends the list. `waiting` counts them; no list before `nextEnd`
+    // holds one. One lying before `decided` is dropped already.
+    std::vector<qint64> endingAt;
+    std::vector<qint64> sameEnd;
+    int waiting = 0;
+    qint64 nextEnd = 0;
+    std::vector<Candidate> completed; // scratch for settle
     std::deque<QByteArray> ready;
     bool delivering = false;
 };

@@ -119,13 +119,19 @@ for name, b in pick(load("bench_heartbeat") or []).items():
 
 link = pick(load("bench_link") or [])
 normal = next((b for n, b in link.items() if n.startswith("BM_ReaderStatusReports")), None)
-hostile = next((b for n, b in link.items() if n.startswith("BM_ReaderHostile")), None)
+# Several kinds of hostile input; the slowest one counts.
+hostile = [b for n, b in link.items() if n.startswith("BM_ReaderHostile") and "bytes_per_second" in b]
+slowest = min(hostile, key=lambda b: b["bytes_per_second"]) if hostile else None
 if normal and "bytes_per_second" in normal:
     mbs = normal["bytes_per_second"] / 1e6
     add("frame reader, status reports in random chunks", mbs, "%.0f MB/s" % mbs, ">= 500 MB/s",
         500, at_most=False)
-    if hostile and "bytes_per_second" in hostile:
-        ratio = normal["bytes_per_second"] / hostile["bytes_per_second"]
+if slowest:
+    mbs = slowest["bytes_per_second"] / 1e6
+    add("frame reader, hostile input (slowest of %d kinds)" % len(hostile), mbs,
+        "%.0f MB/s (%s)" % (mbs, slowest.get("label", "?")), ">= 250 MB/s", 250, at_most=False)
+    if normal and "bytes_per_second" in normal:
+        ratio = normal["bytes_per_second"] / slowest["bytes_per_second"]
         add("frame reader, hostile input slower by", ratio, "%.2fx" % ratio, "<= 3x", 3)
 
 # A stranger's flood at the panel's command port, per datagram read.

@@ -49,8 +49,12 @@ private slots:
     void deliveredWhenLastByteArrives();
     void streams_data();
     void streams();
+    void frameInsideFrame_data();
+    void frameInsideFrame();
     void nineteenBytesAreKept();
     void bufferBound();
+    void unfinishedFrameOutlivesCompaction_data();
+    void unfinishedFrameOutlivesCompaction();
     void hugeDatagram();
     void randomChunksOfMixedStream();
     void matchesModel();
@@ -169,6 +173,38 @@ void TstFrameReader::streams()
     QCOMPARE(feedAll(stream), frames);
 }
 
+void TstFrameReader::frameInsideFrame_data()
+{
+    QTest::addColumn<QList<int>>("cuts");
+    QTest::addColumn<bool>("innerWins");
+
+    // The outer frame spans 0..46, the inner one 19..41.
+    QTest::newRow("one piece") << QList<int>{} << false;
+    QTest::newRow("cut inside the inner frame") << QList<int>{40} << false;
+    QTest::newRow("cut at the inner frame's end") << QList<int>{41} << true;
+    QTest::newRow("cut before the outer frame's last byte") << QList<int>{45} << true;
+    QTest::newRow("cut at the outer frame's end") << QList<int>{46} << false;
+    QTest::newRow("byte by byte") << QList<int>{10, 20, 30, 40, 41, 42, 43, 44, 45} << true;
+}
+
+void TstFrameReader::frameInsideFrame()
+{
+    // A checked frame inside another: the outer one, unless the inner one is
+    // complete while the outer one is not; then the inner one, and the outer
+    // one is dropped. Never both, and the frame behind comes out either way.
+    QFETCH(QList<int>, cuts);
+    QFETCH(bool, innerWins);
+    const QByteArray inner = frame(0x05, "in");
+    const QByteArray outer = frame(0x32, "xx" + inner + "yy");
+    const QByteArray after = frame(0x33, QByteArray(1, 4));
+    QCOMPARE(int(outer.indexOf(inner)), 19);
+    QCOMPARE(int(outer.size()), 46);
+    FrameReader reader;
+    QCOMPARE(feedCut(reader, outer + after, cuts),
+             (QList<QByteArray>{innerWins ? inner : outer, after}));
+    QCOMPARE(reader.pending(), 0);
+}
+
 void TstFrameReader::nineteenBytesAreKept()
 {
     const QByteArray a = frame(0x32, QByteArray());
@@ -196,6 +232,39 @@ void TstFrameReader::bufferBound()
     reader.collect(a.constData(), int(a.size()), take);
     QCOMPARE(out, QList<QByteArray>{a});
     QVERIFY(reader.pending() < lv::MinFrameSize);
+}
+
+void TstFrameReader::unfinishedFrameOutlivesCompaction_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("split");
+
+    QTest::newRow("longest frame, all but its last byte")
+        << lv::MaxFrameSize << lv::MaxFrameSize - 1;
+    QTest::newRow("longest frame, its header") << lv::MaxFrameSize << 4;
+    QTest::newRow("longest frame, half a header") << lv::MaxFrameSize << 2;
+    QTest::newRow("shortest frame, all but its last byte")
+        << lv::MinFrameSize << lv::MinFrameSize - 1;
+}
+
+void TstFrameReader::unfinishedFrameOutlivesCompaction()
+{
+    // Far more bytes without a frame than the reader keeps, then part of a
+    // frame: the reader drops the old bytes from its buffer but keeps all
+    // of the unfinished frame, and the rest completes it.
+    QFETCH(int, length);
+    QFETCH(int, split);
+    const QByteArray junk(FrameReader::CompactAfter + 4000, 'j');
+    const QByteArray f = frame(0x32, QByteArray(length - lv::FrameOverhead, 'f'));
+    const QByteArray first = junk + f.left(split);
+    FrameReader reader;
+    QList<QByteArray> out;
+    const auto take = [&](const QByteArray &frame) { out << frame; };
+    reader.collect(first.constData(), int(first.size()), take);
+    QCOMPARE(reader.pending(), split);
+    reader.collect(f.constData() + split, int(f.size()) - split, take);
+    QCOMPARE(out, QList<QByteArray>{f});
+    QCOMPARE(reader.pending(), 0);
 }
 
 void TstFrameReader::hugeDatagram()
