@@ -31,6 +31,7 @@ public:
     QString lineAfter(const QString &prefix) const;
     QByteArray output();
     QByteArray errors();
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     QProcess m_process;
