@@ -91,14 +91,22 @@ int Process::finish()
 
 bool Gateway::start(quint16 devicePort, const QStringList &extra, bool waitOnline)
 {
-    QStringList arguments{QStringLiteral("--device"),       QStringLiteral("127.0.0.1"),
-                          QStringLiteral("--port"),         QString::number(devicePort),
-                          QStringLiteral("--local-port"),   QStringLiteral("0"),
-                          QStringLiteral("--http"),         QStringLiteral("127.0.0.1:0"),
-                          QStringLiteral("--tsl-udp"),      QStringLiteral("127.0.0.1:0"),
-                          QStringLiteral("--tsl-tcp"),      QStringLiteral("127.0.0.1:0"),
-                          QStringLiteral("--heartbeat-ms"), QStringLiteral("200")};
-    arguments += extra; // a later option wins
+    const QStringList device{QStringLiteral("--device"),     QStringLiteral("127.0.0.1"),
+                             QStringLiteral("--port"),       QString::number(devicePort),
+                             QStringLiteral("--local-port"), QStringLiteral("0")};
+    return startWith(device +
+                         QStringList{QStringLiteral("--tsl-tcp"), QStringLiteral("127.0.0.1:0"),
+                                     QStringLiteral("--heartbeat-ms"), QStringLiteral("200")} +
+                         extra, // a later option wins
+                     waitOnline);
+}
+
+bool Gateway::startWith(const QStringList &options, bool waitOnline)
+{
+    const QStringList arguments =
+        QStringList{QStringLiteral("--http"), QStringLiteral("127.0.0.1:0"),
+                    QStringLiteral("--tsl-udp"), QStringLiteral("127.0.0.1:0")} +
+        options;
     QStringList waitFor{QStringLiteral("http on ")};
     if (waitOnline)
         waitFor << QStringLiteral("link online");

@@ -46,6 +46,8 @@ class Gateway
 {
 public:
     bool start(quint16 devicePort, const QStringList &extra = {}, bool waitOnline = true);
+    // With these options only (a serial line, for example).
+    bool startWith(const QStringList &options, bool waitOnline = true);
     int stop() { return m_process.stop(); }
     Process &process() { return m_process; }
     quint16 httpPort() const { return m_http; }

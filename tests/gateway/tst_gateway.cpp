@@ -70,6 +70,7 @@ private slots:
     void refusedStarts_data();
     void refusedStarts();
     void pacingKeepsNewest();
+    void overSerialLine();
 
 private:
     QJsonValue device(const QString &path) const
@@ -625,6 +626,38 @@ void TestGateway::pacingKeepsNewest()
     QCOMPARE(lastNumber.value(1), Changes - 1);
     QCOMPARE(lastNumber.value(2), Changes - 1);
     QVERIFY2(texts < Changes, qPrintable(QString::number(texts)));
+}
+
+void TestGateway::overSerialLine()
+{
+    gw::Process sim;
+    QVERIFY(sim.start(QStringLiteral(SIM_PATH),
+                      {QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                       QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--serial")},
+                      {QStringLiteral("listening on 127.0.0.1:"), QStringLiteral("serial on ")}));
+    const quint16 udp = quint16(sim.lineAfter(QStringLiteral("listening on 127.0.0.1:")).toUInt());
+    gw::Gateway gateway;
+    QVERIFY(
+        gateway.startWith({QStringLiteral("--serial"), sim.lineAfter(QStringLiteral("serial on ")),
+                           QStringLiteral("--heartbeat-ms"), QStringLiteral("500")}));
+    QCOMPARE(gateway.process().lineAfter(QStringLiteral("device serial ")).isEmpty(), false);
+
+    // Many changes at once: the line takes one frame after the other, the
+    // newest values reach the device.
+    for (int i = 0; i < 50; ++i)
+        gw::sendDatagram(gateway.tslUdpPort(),
+                         v5({{1, textTally(1), QStringLiteral("SER %1").arg(i)}}));
+    QTRY_COMPARE_WITH_TIMEOUT(jsonAt(gw::deviceState(udp), QStringLiteral("windows[0].umdText")),
+                              QJsonValue(QStringLiteral("SER 49")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        jsonAt(gw::deviceState(udp), QStringLiteral("windows[0].umdBackgroundColor")),
+        QJsonValue(2), 10000);
+    QCOMPARE(gw::command(gateway.httpPort(), R"({"command": "layout", "args": ["4"]})").status,
+             200);
+    QTRY_COMPARE_WITH_TIMEOUT(jsonAt(gw::deviceState(udp), QStringLiteral("layout")), QJsonValue(4),
+                              10000);
+    QCOMPARE(gateway.stop(), 0);
+    QCOMPARE(sim.stop(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestGateway)

@@ -167,6 +167,7 @@ void HttpApi::route()
                 error(QStringLiteral("Host: '%1' is not this host's loopback name (allowed: "
                                      "127.0.0.1, localhost; other names need a token)")
                           .arg(escapedText(QString::fromStdString(req.get_header_value("Host"))))));
+            res.set_header("Connection", "close");
             return HandlerResponse::Handled;
         }
         return HandlerResponse::Unhandled;
