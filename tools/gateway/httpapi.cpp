@@ -132,7 +132,7 @@ void HttpApi::route()
     s.new_task_queue = [] { return new httplib::ThreadPool(Workers); };
     s.set_payload_max_length(MaxBodyBytes);
     s.set_keep_alive_timeout(2);
-    s.set_read_timeout(5, 0);
+    s.set_read_timeout(ReadTimeoutSeconds, 0);
     s.set_write_timeout(5, 0);
     // A second gateway on the same port must fail to start, not share it.
     s.set_socket_options([](socket_t sock) {

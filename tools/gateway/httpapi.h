@@ -34,8 +34,11 @@ class HttpApi
 {
 public:
     static constexpr size_t MaxBodyBytes = 64 * 1024;
-    // Event-feed clients each hold a worker; the rest serve the other requests.
-    static constexpr int Workers = 8;
+    // Event-feed clients each hold a worker; the rest serve the other
+    // requests, and outnumber the clients that are slow to send one.
+    static constexpr int Workers = 16;
+    // A request's header and body must arrive within this long (each read).
+    static constexpr int ReadTimeoutSeconds = 2;
     static constexpr int KeepAliveSeconds = 15;
 
     HttpApi(const ListenAddress &address, const QByteArray &token, const lv::FrameTarget &target,
