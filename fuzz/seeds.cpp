@@ -1,11 +1,13 @@
 // Writes the seed corpora of the fuzz targets from the project's own frames:
 // the frames the controller builds for a set of command lines, the simulated
-// device's read-all reply and discovery answer, and snapshot files.
+// device's read-all reply and discovery answer, snapshot files, and TSL UMD
+// packets as the gateway receives them.
 //
 //     fuzz_seeds <corpus folder>      (one sub-folder per target)
 
 #include "link/frame.h"
 #include "protocol/frames.h"
+#include "tests/gateway/tslpackets.h"
 #include "tools/ctl/commands.h"
 #include "tools/sim/devicestate.h"
 
@@ -145,5 +147,24 @@ int main(int argc, char **argv)
     write("discovery", QStringLiteral("several"),
           record(0, answer) + record(2, other.discoveryAnswer(1)) + record(3, answer) +
               record(6, other.discoveryAnswer(1)));
+
+    // TSL UMD: v5.0 (ASCII, UTF-16LE with a surrogate pair), v3.1, and a
+    // stream of stuffed packets cut into pieces.
+    using namespace tslpackets;
+    const QByteArray ascii = v5({{1, textTally(1), QStringLiteral("CAM 1")},
+                                 {2, textTally(2), QStringLiteral("CAMERA TWO  ")},
+                                 {0xFFFF, 0x3F, QString()}});
+    const QByteArray utf16 =
+        v5({{3, 0x30, QStringLiteral("\u00FE\u6444\U0001F3A5ABCDEF")}, {4, 0x8000, QString()}}, 1);
+    write("tsludp", QStringLiteral("v5-ascii"), ascii);
+    write("tsludp", QStringLiteral("v5-utf16"), utf16);
+    write("tsludp", QStringLiteral("v31"), v31(1, 0x01, "CAM 1") + v31(2, 0x03, "CAM\tTWO"));
+    const QByteArray stream =
+        "junk" + stuffed(ascii) + stuffed(utf16) + stuffed(ascii).left(9) + stuffed(utf16);
+    QByteArray pieces;
+    for (int at = 0; at < stream.size(); at += 7)
+        pieces += record(0, stream.mid(at, 7));
+    write("tslstream", QStringLiteral("pieces"), pieces);
+    write("tslstream", QStringLiteral("whole"), record(0, stream.left(255)));
     return 0;
 }

@@ -8,7 +8,8 @@ set(LV_PKG_SRC ${CMAKE_CURRENT_LIST_DIR})
 set(LV_PKG_OUT ${CMAKE_BINARY_DIR}/packaging)
 set(LV_PKG_NAME lv4420)
 
-install(TARGETS lv4420-panel lv4420-sim lv4420ctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS lv4420-panel lv4420-sim lv4420ctl lv4420-gateway
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES ${LV_PKG_SRC}/${LV_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -20,12 +21,15 @@ install(FILES ${LV_PKG_OUT}/${LV_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${LV_PKG_SRC}/completion/lv4420ctl
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+# The gateway's service unit: installed, not enabled.
+install(FILES ${LV_PKG_SRC}/systemd/lv4420-gateway.service DESTINATION lib/systemd/system)
 
 # Manual pages and the changelog carry the project's version and are
 # installed compressed, as Debian expects.
 find_program(LV_GZIP gzip REQUIRED)
 set(LV_PKG_GZ)
-foreach(page lv4420-panel lv4420-sim lv4420ctl)
+set(LV_MAN_PAGES lv4420-panel lv4420-sim lv4420ctl lv4420-gateway)
+foreach(page ${LV_MAN_PAGES})
   configure_file(${LV_PKG_SRC}/man/${page}.1 ${LV_PKG_OUT}/man/${page}.1 @ONLY)
   list(APPEND LV_PKG_GZ ${LV_PKG_OUT}/man/${page}.1)
 endforeach()
@@ -40,7 +44,7 @@ foreach(file ${LV_PKG_GZ})
   list(APPEND LV_PKG_GZ_OUT ${file}.gz)
 endforeach()
 add_custom_target(lvpackagedocs ALL DEPENDS ${LV_PKG_GZ_OUT})
-foreach(page lv4420-panel lv4420-sim lv4420ctl)
+foreach(page ${LV_MAN_PAGES})
   install(FILES ${LV_PKG_OUT}/man/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 install(FILES ${LV_PKG_OUT}/doc/changelog.gz ${LV_PKG_SRC}/copyright
@@ -62,7 +66,10 @@ the device offers: layouts, window sources, the switcher matrix, UMD labels,
 audio meters, overlays, output format, network settings, lock and presets.
 
 The package also holds lv4420ctl, a command-line controller for scripts,
-and lv4420-sim, a simulated device for demonstrations and tests.")
+lv4420-sim, a simulated device for demonstrations and tests, and
+lv4420-gateway, a service that takes UMD labels and tally from the studio
+over TSL UMD (v3.1, v5.0) and offers an HTTP/JSON API with a live event
+feed.")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -86,6 +86,11 @@ void LVX4420_workdata::sendData(uchar cInterface, QByteArray by)
     writeFrame(m_commandSocket, m_serialPort, m_targetHost, cInterface, by);
 }
 
+void LVX4420_workdata::transmit(uchar cInterface, const QByteArray &frame)
+{
+    sendData(cInterface, frame);
+}
+
 lv::FrameTarget LVX4420_workdata::target(uchar cInterface) const
 {
     return {m_address1, m_address2, cInterface};

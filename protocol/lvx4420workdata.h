@@ -40,6 +40,11 @@ public:
     // transport (dry runs of the command-line controller).
     using FrameSink = std::function<void(uchar cInterface, const QByteArray &frame)>;
     void setFrameSink(FrameSink sink) { m_frameSink = std::move(sink); }
+    // Writes a frame built elsewhere to the transport (the device's address
+    // or the serial port), past the frame sink: a queue that takes frames
+    // from the sink and paces them sends them on with this. A failure is
+    // reported through sendFailed.
+    void transmit(uchar cInterface, const QByteArray &frame);
 
     // Serial bytes republished by the link object.
     void receiveSerialBytes(const QByteArray &data);

@@ -141,6 +141,24 @@ for b in pick(load("bench_flood") or []).values():
         add("datagram flood from a stranger, CPU per datagram", per, "%.4f ms" % per,
             "<= 0.5 ms", 0.5)
 
+# The gateway: TSL label changes to device frames, and its cost when idle.
+for name, b in pick(load("bench_gateway") or []).items():
+    if "changes_per_s" in b:
+        counted = b["packets_counted"] >= b["changes_sent"]
+        add("gateway: TSL label changes a second, every packet counted", b["changes_per_s"],
+            "%.0f/s (%d of %d counted)" % (b["changes_per_s"], b["packets_counted"], b["changes_sent"]),
+            ">= 1000/s, all", 999 if counted else float("inf"), at_most=False)
+        add("gateway: frames to the device in the busiest second", b["device_fps_busiest_second"],
+            "%d (mean %.1f/s)" % (b["device_fps_busiest_second"], b["device_fps_mean"]), "<= 50", 50)
+        add("gateway: each window's labels in order, the newest last", b["newest_last"],
+            "yes (drained %.0f ms after the last)" % b["drain_ms"] if b["newest_last"] >= 1 else "no",
+            "yes", 1, at_most=False)
+        rows.append(("gateway: processor per label change", "%.1f us (%.2f%% of a core at 1,000/s)"
+                     % (b["cpu_us_per_change"], b["gateway_cpu_pct"]), "-", None))
+    if "idle_cpu_pct" in b:
+        add("gateway idle with the heartbeat, processor", b["idle_cpu_pct"],
+            "%.3f%% of a core" % b["idle_cpu_pct"], "<= 1%", 1)
+
 # The panel's operations: goals by what the benchmark's name says it measures.
 panel_goals = [
     (re.compile(r"layout", re.I), "median", 2.0),
@@ -163,7 +181,7 @@ for path in sorted(glob.glob(os.path.join(results, "bench_panel_*.json"))):
             rows.append((what, "%.3f ms" % worst, "-", None))
 
 # Every other benchmark, for reference.
-known = {"bench_startup", "bench_pause", "bench_heartbeat", "bench_flood"}
+known = {"bench_startup", "bench_pause", "bench_heartbeat", "bench_flood", "bench_gateway"}
 for path in sorted(glob.glob(os.path.join(results, "*.json"))):
     prog = os.path.basename(path)[:-5]
     if prog in known or prog.startswith("bench_panel_"):

@@ -43,12 +43,13 @@ dpkg-deb --field "$deb"
 
 # Files.
 files=$(dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|')
-for f in /usr/bin/lv4420-panel /usr/bin/lv4420-sim /usr/bin/lv4420ctl \
+for f in /usr/bin/lv4420-panel /usr/bin/lv4420-sim /usr/bin/lv4420ctl /usr/bin/lv4420-gateway \
   /usr/share/applications/org.lv4420.Panel.desktop \
   /usr/share/icons/hicolor/scalable/apps/org.lv4420.Panel.svg \
   /usr/share/metainfo/org.lv4420.Panel.metainfo.xml \
   /usr/share/man/man1/lv4420-panel.1.gz /usr/share/man/man1/lv4420-sim.1.gz \
-  /usr/share/man/man1/lv4420ctl.1.gz \
+  /usr/share/man/man1/lv4420ctl.1.gz /usr/share/man/man1/lv4420-gateway.1.gz \
+  /usr/lib/systemd/system/lv4420-gateway.service \
   /usr/share/bash-completion/completions/lv4420ctl \
   /usr/share/doc/lv4420/copyright /usr/share/doc/lv4420/changelog.gz; do
   grep -qxF "$f" <<<"$files" || fail "the package lacks $f"
@@ -56,7 +57,7 @@ done
 
 # Dependencies: worked out from the binaries, and all installable here.
 depends=$(dpkg-deb --field "$deb" Depends)
-for lib in "libqt${qt}serialport" "libqt${qt}widgets" "libqt${qt}network" "libc6"; do
+for lib in "libqt${qt}serialport" "libqt${qt}widgets" "libqt${qt}network" "libcpp-httplib" "libc6"; do
   grep -q "$lib" <<<"$depends" || fail "Depends names no $lib*: $depends"
 done
 for dep in $(tr ',' '\n' <<<"$depends" | sed 's/|.*//; s/(.*)//; s/ //g'); do
@@ -78,6 +79,17 @@ export PATH="$tmp/usr/bin:$PATH" QT_QPA_PLATFORM=offscreen
 lv4420ctl --help | grep -q '^Commands:' || fail "lv4420ctl --help from the package"
 lv4420-panel --version >/dev/null || fail "lv4420-panel --version from the package"
 lv4420-sim --help >/dev/null || fail "lv4420-sim --help from the package"
+lv4420-gateway --help | grep -q -- '--tsl-udp' || fail "lv4420-gateway --help from the package"
+# The service unit: it runs the installed program, is not enabled by the
+# package (no maintainer scripts), and systemd reads it without complaint.
+unit=$tmp/usr/lib/systemd/system/lv4420-gateway.service
+grep -q '^ExecStart=/usr/bin/lv4420-gateway ' "$unit" || fail "the service unit does not run /usr/bin/lv4420-gateway"
+[ -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'postinst|prerm|postrm')" ] ||
+  fail "the package has maintainer scripts (the service must not be enabled)"
+if command -v systemd-analyze >/dev/null 2>&1; then
+  verify=$(systemd-analyze verify --man=no "$unit" 2>&1 | grep -v 'is not executable: No such file' || true)
+  [ -z "$verify" ] || fail "systemd-analyze verify: $verify"
+fi
 desktop=$tmp/usr/share/applications/org.lv4420.Panel.desktop
 desktop-file-validate "$desktop" || fail "desktop entry does not validate"
 exe=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
@@ -86,6 +98,8 @@ appstreamcli validate --no-net "$tmp/usr/share/metainfo/org.lv4420.Panel.metainf
   fail "metainfo does not validate"
 MANPATH="$tmp/usr/share/man" MANWIDTH=80 man -P cat lv4420ctl 2>/dev/null | grep -q 'lv4420ctl' ||
   fail "man lv4420ctl"
+MANPATH="$tmp/usr/share/man" MANWIDTH=80 man -P cat lv4420-gateway 2>/dev/null | grep -q 'TSL UMD' ||
+  fail "man lv4420-gateway"
 bash -c 'source "$1"; COMP_WORDS=(lv4420ctl sta); COMP_CWORD=1; _lv4420ctl; [[ "${COMPREPLY[*]}" == *status* ]]' \
   _ "$tmp/usr/share/bash-completion/completions/lv4420ctl" || fail "bash completion"
 

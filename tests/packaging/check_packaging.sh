@@ -4,9 +4,9 @@
 # program's --help lists, and the bash completion offers every command of
 # lv4420ctl --help.
 #
-#   check_packaging.sh SOURCE_DIR METAINFO PANEL SIM CTL
+#   check_packaging.sh SOURCE_DIR METAINFO PANEL SIM CTL GATEWAY
 set -uo pipefail
-src=$1 metainfo=$2 panel=$3 sim=$4 ctl=$5
+src=$1 metainfo=$2 panel=$3 sim=$4 ctl=$5 gateway=$6
 export QT_QPA_PLATFORM=offscreen
 failed=0
 fail() {
@@ -24,7 +24,7 @@ appstreamcli validate --no-net "$metainfo" >/dev/null || {
 help_options() {
   "$1" --help 2>&1 | grep -oE '^ +(-[a-zA-Z], )?--[a-z][a-z0-9-]*' | grep -oE -- '--[a-z][a-z0-9-]*'
 }
-for pair in "lv4420-panel:$panel" "lv4420-sim:$sim" "lv4420ctl:$ctl"; do
+for pair in "lv4420-panel:$panel" "lv4420-sim:$sim" "lv4420ctl:$ctl" "lv4420-gateway:$gateway"; do
   name=${pair%%:*} exe=${pair#*:}
   page="$src/packaging/man/$name.1"
   # The page as plain text: troff's escaped hyphens read as hyphens.

@@ -469,7 +469,7 @@ quint32 parseIpv4(const QString &name, const QString &text)
     return *address;
 }
 
-Plan planCommand(const QStringList &words)
+Plan planCommand(const QStringList &words, const QStringList &withheld)
 {
     static const QVector<CommandEntry> table = commandTable();
     if (words.isEmpty())
@@ -479,6 +479,8 @@ Plan planCommand(const QStringList &words)
     QStringList subcommands;
     for (const CommandEntry &c : table) {
         const QStringList nameWords = c.name.split(QLatin1Char(' '));
+        if (withheld.contains(nameWords[0]))
+            continue;
         if (!known.contains(nameWords[0]))
             known << nameWords[0];
         if (nameWords[0] != words[0])

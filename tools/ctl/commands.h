@@ -30,8 +30,10 @@ struct Plan {
 
 // Checks the command words and their arguments and builds the plan; throws
 // ArgumentError. Snapshot files to restore are read and checked here, so that
-// nothing is sent when they are bad.
-Plan planCommand(const QStringList &words);
+// nothing is sent when they are bad. Commands whose first word is in
+// `withheld` are treated as unknown and left out of the list of commands a
+// message offers (a program that serves only part of the table).
+Plan planCommand(const QStringList &words, const QStringList &withheld = {});
 
 // One line per command: usage and what it does.
 QString commandsHelp();

@@ -1,0 +1,308 @@
+// lv4420-gateway as a process: TSL label changes in, device frames out, and
+// what the gateway costs when nothing happens.
+//
+// The device is a recording one on 127.0.0.1, on a thread of its own: it
+// stamps each frame with the kernel's receive time, applies it to a
+// simulated state and answers read-alls, so the gateway's heartbeat runs as
+// against a real device.
+//
+//   BM_TslLabelChanges  1,000 label changes a second for 5 s (v5 over UDP,
+//                       cycling through the 16 inputs, each with a tally):
+//                       whether the gateway counted every packet, the most
+//                       frames the device got in any second, whether each
+//                       window's labels arrived in order and ended with the
+//                       newest, the gateway's processor use (in all, and per
+//                       change). The median of three runs: on a busy machine
+//                       a process not scheduled for a few hundred
+//                       milliseconds loses datagrams in the kernel.
+//   BM_Idle             10 s with the default heartbeat: processor use.
+
+#include "gateway/gatewayfixture.h"
+#include "gateway/tslpackets.h"
+#include "link/frame.h"
+#include "protocol/tables.h"
+#include "tools/sim/devicestate.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QUdpSocket>
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+constexpr int ChangesPerSecond = 1000;
+constexpr int Seconds = 5;
+constexpr int TickMs = 10;
+constexpr int Windows = 16;
+
+// A device on 127.0.0.1 answering on a thread of its own.
+class RecordingDevice
+{
+public:
+    RecordingDevice()
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); // not the gateway's
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof(a));
+        socklen_t len = sizeof(a);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        const int on = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on));
+        const timeval step{0, 100000};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &step, sizeof(step));
+        m_thread = std::thread([this] { run(); });
+    }
+    ~RecordingDevice()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+
+    quint16 port() const { return m_port; }
+
+    struct Received {
+        qint64 ns; // kernel receive time
+        int code;
+        int window;
+        QString text;
+    };
+    std::vector<Received> frames()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_frames;
+    }
+    QString umdText(int window)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_state.status().windows[size_t(window - 1)].umdText;
+    }
+
+private:
+    void run()
+    {
+        char data[2048];
+        char control[256];
+        while (!m_stop) {
+            sockaddr_in from{};
+            iovec iov{data, sizeof(data)};
+            msghdr msg{};
+            msg.msg_name = &from;
+            msg.msg_namelen = sizeof(from);
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof(control);
+            const ssize_t n = ::recvmsg(m_fd, &msg, 0);
+            if (n <= 0)
+                continue;
+            qint64 ns = 0;
+            for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                    timespec ts{};
+                    std::memcpy(&ts, CMSG_DATA(c), sizeof(ts));
+                    ns = qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+                }
+            }
+            const QByteArray frame(data, int(n));
+            if (!lv::isValidFrame(frame))
+                continue;
+            Received r{ns, uchar(frame[lv::CodeOffset]), 0, {}};
+            if (r.code == lv::CmdUmdText) {
+                r.window = uchar(frame[lv::BodyOffset]);
+                for (int at = lv::BodyOffset + 8; at + 1 < frame.size() - 3; at += 2)
+                    r.text += QChar(ushort(uchar(frame[at]) | (uchar(frame[at + 1]) << 8)));
+            }
+            QByteArray reply;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_frames.push_back(r);
+                if (m_state.apply(frame).reply == DeviceState::Reply::Status)
+                    reply = m_state.statusFrame(1);
+            }
+            if (!reply.isEmpty())
+                ::sendto(m_fd, reply.constData(), size_t(reply.size()), 0,
+                         reinterpret_cast<sockaddr *>(&from), sizeof(from));
+        }
+    }
+
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    DeviceState m_state;
+    std::vector<Received> m_frames;
+};
+
+// Processor seconds a process has used: the time on a processor of each of
+// its threads, in nanoseconds (finer than the clock ticks of /proc/PID/stat).
+double cpuSeconds(qint64 pid)
+{
+    double ns = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream stat(tasks.filePath(task + QStringLiteral("/schedstat")).toStdString());
+        double onCpu = 0;
+        if (stat >> onCpu)
+            ns += onCpu;
+    }
+    return ns / 1e9;
+}
+
+// Frames in the busiest second (a window starting at each frame).
+int busiestSecond(const std::vector<RecordingDevice::Received> &frames)
+{
+    int most = 0;
+    size_t end = 0;
+    for (size_t begin = 0; begin < frames.size(); ++begin) {
+        while (end < frames.size() && frames[end].ns - frames[begin].ns < 1000000000)
+            ++end;
+        most = std::max(most, int(end - begin));
+    }
+    return most;
+}
+
+void BM_TslLabelChanges(benchmark::State &state)
+{
+    for (auto _ : state) {
+        RecordingDevice device;
+        gw::Gateway gateway;
+        if (!gateway.start(device.port(),
+                           {QStringLiteral("--heartbeat-ms"), QStringLiteral("2000")})) {
+            state.SkipWithError("the gateway did not start");
+            return;
+        }
+        const qint64 pid = gateway.process().pid();
+        QUdpSocket sender;
+        const double cpuBefore = cpuSeconds(pid);
+        const auto start = std::chrono::steady_clock::now();
+        std::map<int, int> newest; // window -> label number
+        int sent = 0;
+        for (int tick = 0; tick < Seconds * 1000 / TickMs; ++tick) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(tick * TickMs));
+            for (int i = 0; i < ChangesPerSecond * TickMs / 1000; ++i, ++sent) {
+                const int input = sent % Windows + 1;
+                newest[input] = sent;
+                const QByteArray packet =
+                    tslpackets::v5({{quint16(input), tslpackets::textTally(sent % 4),
+                                     QStringLiteral("L%1").arg(sent)}});
+                sender.writeDatagram(packet, QHostAddress::LocalHost, gateway.tslUdpPort());
+            }
+        }
+        const double sendSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The queue drains: every window ends with its newest label.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto allNewest = [&] {
+            for (const auto &[window, number] : newest) {
+                if (device.umdText(window) != QStringLiteral("L%1").arg(number))
+                    return false;
+            }
+            return true;
+        };
+        while (!allNewest() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const double drainMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count() -
+            sendSeconds * 1000;
+        const double cpu = cpuSeconds(pid) - cpuBefore;
+
+        const QJsonObject tsl = gw::http(gateway.httpPort(), "GET", "/api/v1/status")
+                                    .json()
+                                    .value(QLatin1String("tsl"))
+                                    .toObject();
+        const std::vector<RecordingDevice::Received> frames = device.frames();
+        std::map<int, int> last;
+        bool inOrder = true;
+        int labels = 0;
+        for (const RecordingDevice::Received &f : frames) {
+            if (f.code != lv::CmdUmdText)
+                continue;
+            ++labels;
+            const int number = f.text.mid(1).toInt();
+            inOrder = inOrder && number > (last.count(f.window) ? last[f.window] : -1);
+            last[f.window] = number;
+        }
+        const double span =
+            frames.size() > 1 ? double(frames.back().ns - frames.front().ns) / 1e9 : 1.0;
+        state.counters["changes_per_s"] = sent / sendSeconds;
+        state.counters["changes_sent"] = sent;
+        state.counters["packets_counted"] = tsl.value(QLatin1String("udpPackets")).toDouble();
+        state.counters["device_frames"] = double(frames.size());
+        state.counters["label_frames"] = labels;
+        state.counters["device_fps_busiest_second"] = busiestSecond(frames);
+        state.counters["device_fps_mean"] = double(frames.size()) / span;
+        state.counters["newest_last"] = allNewest() && inOrder ? 1 : 0;
+        state.counters["drain_ms"] = drainMs;
+        state.counters["gateway_cpu_pct"] = 100.0 * cpu / (sendSeconds + drainMs / 1000);
+        // Processor time per change: what the gateway could sustain on one core.
+        state.counters["cpu_us_per_change"] = 1e6 * cpu / sent;
+        gateway.stop();
+    }
+}
+
+void BM_Idle(benchmark::State &state)
+{
+    for (auto _ : state) {
+        RecordingDevice device;
+        gw::Gateway gateway;
+        // The default heartbeat of the LAN.
+        if (!gateway.start(device.port(),
+                           {QStringLiteral("--heartbeat-ms"), QStringLiteral("2000")})) {
+            state.SkipWithError("the gateway did not start");
+            return;
+        }
+        const qint64 pid = gateway.process().pid();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const double before = cpuSeconds(pid);
+        constexpr int IdleSeconds = 10;
+        std::this_thread::sleep_for(std::chrono::seconds(IdleSeconds));
+        const double cpu = cpuSeconds(pid) - before;
+        int reads = 0;
+        for (const RecordingDevice::Received &f : device.frames())
+            reads += f.code == lv::CmdReadAll ? 1 : 0;
+        state.counters["idle_cpu_pct"] = 100.0 * cpu / IdleSeconds;
+        state.counters["heartbeat_reads"] = reads;
+        gateway.stop();
+    }
+}
+
+BENCHMARK(BM_TslLabelChanges)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Idle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

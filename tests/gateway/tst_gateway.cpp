@@ -1,0 +1,664 @@
+// lv4420-gateway as a process on 127.0.0.1: TSL packets built here reach the
+// simulated device as UMD texts and tally colours; the HTTP API reports the
+// state the controller reads, takes the controller's commands with its
+// checks, feeds events and keeps its access rules. Frame-level checks use a
+// recording device in this process.
+
+#include "gateway/gatewayfixture.h"
+#include "gateway/tslpackets.h"
+#include "link/frame.h"
+#include "protocol/tables.h"
+#include "support/fakedevice.h"
+#include "tools/ctl/statusjson.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+using namespace tslpackets;
+
+namespace
+{
+
+constexpr int WaitMs = 5000;
+
+const QString camera = QStringLiteral("\U0001F3A5"); // two UTF-16 code units
+
+QStringList words(const char *text)
+{
+    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The window and text of a UMD text frame (window byte, seven fixed bytes,
+// UTF-16LE text).
+QPair<int, QString> umdTextOf(const QByteArray &frame)
+{
+    const int window = uchar(frame[lv::BodyOffset]);
+    QString text;
+    for (int at = lv::BodyOffset + 8; at + 1 < frame.size() - 3; at += 2)
+        text += QChar(ushort(uchar(frame[at]) | (uchar(frame[at + 1]) << 8)));
+    return {window, text};
+}
+
+} // namespace
+
+class TestGateway : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void tslVariants_data();
+    void tslVariants();
+    void inputMappingFollowsRoutes();
+    void tallyRestoresColour_data();
+    void tallyRestoresColour();
+    void statusMatchesController();
+    void beforeFirstAnswer();
+    void commandReachesDevice();
+    void refusalsSendNothing_data();
+    void refusalsSendNothing();
+    void eventFeed();
+    void eventFeedPlaces();
+    void tokenRules();
+    void refusedStarts_data();
+    void refusedStarts();
+    void pacingKeepsNewest();
+    void overSerialLine();
+
+private:
+    QJsonValue device(const QString &path) const
+    {
+        return jsonAt(gw::deviceState(m_simPort), path);
+    }
+
+    gw::Process m_sim;
+    quint16 m_simPort = 0;
+    QTemporaryDir m_dir;
+};
+
+void TestGateway::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_sim.start(QStringLiteral(SIM_PATH),
+                        {QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                         QStringLiteral("--port"), QStringLiteral("0")},
+                        {QStringLiteral("listening on 127.0.0.1:")}));
+    m_simPort = quint16(m_sim.lineAfter(QStringLiteral("listening on 127.0.0.1:")).toUInt());
+    QVERIFY(m_simPort != 0);
+}
+
+void TestGateway::cleanupTestCase()
+{
+    QCOMPARE(m_sim.stop(), 0);
+}
+
+void TestGateway::init()
+{
+    QCOMPARE(gw::ctl(m_simPort, words("--no-verify load-default")).code, 0);
+}
+
+void TestGateway::tslVariants_data()
+{
+    QTest::addColumn<bool>("tcp");
+    QTest::addColumn<QList<QByteArray>>("pieces"); // datagrams, or pieces of the stream
+    QTest::addColumn<QStringList>("expected");     // "window|text|background"
+
+    QTest::newRow("v5 UDP, three messages")
+        << false
+        << QList<QByteArray>{v5({{1, textTally(1), QStringLiteral("CAM 1")},
+                                 {2, textTally(2), QStringLiteral("CAM 2  ")},
+                                 {3, textTally(3), QStringLiteral("CAMERA THREE")}})}
+        << QStringList{QStringLiteral("1|CAM 1|2"), QStringLiteral("2|CAM 2|4"),
+                       QStringLiteral("3|CAMERA T|6")};
+    QTest::newRow("v5 UDP, UTF-16LE, a pair at the 8th unit")
+        << false
+        << QList<QByteArray>{v5({{4, 0, QStringLiteral("摄像机四")},
+                                 {5, 0, QStringLiteral("ABCDEFG") + camera},
+                                 {6, 0, QStringLiteral("ABCDEF") + camera}},
+                                1)}
+        << QStringList{QStringLiteral("4|摄像机四|0"), QStringLiteral("5|ABCDEFG|0"),
+                       QStringLiteral("6|ABCDEF") + camera + QStringLiteral("|0")};
+    QTest::newRow("v3.1 UDP, three messages in one datagram")
+        << false
+        << QList<QByteArray>{v31(6, 0x01, "CAM 6") + v31(7, 0x03, "CAM 7") + v31(8, 0x02, "CAM 8")}
+        << QStringList{QStringLiteral("6|CAM 6|2"), QStringLiteral("7|CAM 7|6"),
+                       QStringLiteral("8|CAM 8|4")};
+    // U+00FE in UTF-16LE is FE 00: stuffed, and the stream cut between the
+    // two 0xFE bytes.
+    const QByteArray stream = stuffed(v5({{9, textTally(1), QStringLiteral("\u00FE9")}}, 1)) +
+                              stuffed(v5({{10, textTally(2), QStringLiteral("CAM 10")}}));
+    const int cut = int(stream.indexOf("\xFE\xFE")) + 1;
+    QTest::newRow("v5 TCP, 0xFE stuffed, cut inside the pair")
+        << true << QList<QByteArray>{stream.left(cut), stream.mid(cut)}
+        << QStringList{QStringLiteral("9|\u00FE9|2"), QStringLiteral("10|CAM 10|4")};
+}
+
+void TestGateway::tslVariants()
+{
+    QFETCH(bool, tcp);
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QStringList, expected);
+
+    gw::Gateway gateway;
+    QVERIFY(gateway.start(m_simPort));
+    // Garbage first: counted, and the listener goes on.
+    gw::sendDatagram(gateway.tslUdpPort(), QByteArrayLiteral("\x01\x02 not TSL"));
+    QTcpSocket stream;
+    if (tcp) {
+        stream.connectToHost(QHostAddress::LocalHost, gateway.tslTcpPort());
+        QVERIFY(stream.waitForConnected(WaitMs));
+    }
+    for (const QByteArray &piece : pieces) {
+        if (tcp) {
+            stream.write(piece);
+            QVERIFY(stream.waitForBytesWritten(WaitMs));
+        } else {
+            gw::sendDatagram(gateway.tslUdpPort(), piece);
+        }
+    }
+
+    for (const QString &e : expected) {
+        const QStringList parts = e.split(QLatin1Char('|'));
+        const QString window = QStringLiteral("windows[%1].").arg(parts[0].toInt() - 1);
+        QTRY_COMPARE_WITH_TIMEOUT(device(window + QStringLiteral("umdText")), QJsonValue(parts[1]),
+                                  WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(device(window + QStringLiteral("umdBackgroundColor")),
+                                  QJsonValue(parts[2].toInt()), WaitMs);
+    }
+    const QJsonObject counters = gw::http(gateway.httpPort(), "GET", "/api/v1/status")
+                                     .json()
+                                     .value(QLatin1String("tsl"))
+                                     .toObject();
+    QCOMPARE(counters.value(QLatin1String(tcp ? "tcpPackets" : "udpPackets")).toInt(), tcp ? 2 : 1);
+    QCOMPARE(counters.value(QLatin1String("malformed")).toInt(), 1);
+    QCOMPARE(gateway.stop(), 0);
+}
+
+void TestGateway::inputMappingFollowsRoutes()
+{
+    // Window 3's own background is blue; window 5 shows input 5 at first.
+    QCOMPARE(gw::ctl(m_simPort, words("color umd-background 3 Blue")).code, 0);
+    gw::Gateway gateway;
+    QVERIFY(gateway.start(m_simPort));
+    gw::sendDatagram(gateway.tslUdpPort(), v5({{3, textTally(1), QStringLiteral("CAM A")}}));
+    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("windows[2].umdText")),
+                              QJsonValue(QStringLiteral("CAM A")), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("windows[2].umdBackgroundColor")),
+                              QJsonValue(2), WaitMs);
+    QCOMPARE(device(QStringLiteral("windows[4].umdText")), QJsonValue(QStringLiteral("SDI 5")));
+
+    // Input 3 to window 5 as well: window 5 now shows its label and tally.
+    QCOMPARE(gw::ctl(m_simPort, words("route 3 5")).code, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("windows[4].umdText")),
+                              QJsonValue(QStringLiteral("CAM A")), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("windows[4].umdBackgroundColor")),
+                              QJsonValue(2), WaitMs);
+
+    // Window 3 moves to input 7, which has no TSL data: it keeps its text
+    // and gets its own colour back.
+    QCOMPARE(gw::ctl(m_simPort, words("route 7 3")).code, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("windows[2].umdBackgroundColor")),
+                              QJsonValue(1), WaitMs);
+    QCOMPARE(device(QStringLiteral("windows[2].umdText")), QJsonValue(QStringLiteral("CAM A")));
+
+    // Data for input 7 now goes to window 3.
+    gw::sendDatagram(gateway.tslUdpPort(), v5({{7, textTally(2), QStringLiteral("CAM B")}}));
+    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("windows[2].umdText")),
+                              QJsonValue(QStringLiteral("CAM B")), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("windows[2].umdBackgroundColor")),
+                              QJsonValue(4), WaitMs);
+    QCOMPARE(device(QStringLiteral("windows[4].umdText")), QJsonValue(QStringLiteral("CAM A")));
+}
+
+void TestGateway::tallyRestoresColour_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("on");
+    QTest::addColumn<int>("colour");
+    QTest::addColumn<QByteArray>("off");
+
+    const QString label = QStringLiteral("T");
+    QTest::newRow("v5 text tally, red")
+        << QStringList() << v5({{2, textTally(1), label}}) << 2 << v5({{2, 0, label}});
+    // Left tally red; the text tally (green) does not count.
+    QTest::newRow("v5 left tally")
+        << QStringList{QStringLiteral("--tsl-tally"), QStringLiteral("left")}
+        << v5({{2, quint16(0x10 | textTally(2)), label}}) << 2 << v5({{2, textTally(2), label}});
+    QTest::newRow("v5 right tally, amber")
+        << QStringList{QStringLiteral("--tsl-tally"), QStringLiteral("right")}
+        << v5({{2, 0x03, label}}) << 6 << v5({{2, 0, label}});
+    QTest::newRow("v3.1, both tallies")
+        << QStringList() << v31(2, 0x03, "T") << 6 << v31(2, 0x00, "T");
+    // By window: index 2 is window 2, which shows input 9 here.
+    QTest::newRow("by window") << QStringList{QStringLiteral("--tsl-map"),
+                                              QStringLiteral("windows")}
+                               << v5({{2, textTally(2), label}}) << 4 << v5({{2, 0, label}});
+}
+
+void TestGateway::tallyRestoresColour()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, on);
+    QFETCH(int, colour);
+    QFETCH(QByteArray, off);
+
+    QCOMPARE(gw::ctl(m_simPort, words("color umd-background 2 Cyan")).code, 0);
+    if (options.contains(QStringLiteral("windows")))
+        QCOMPARE(gw::ctl(m_simPort, words("route 9 2")).code, 0);
+    gw::Gateway gateway;
+    QVERIFY(gateway.start(m_simPort, options));
+
+    gw::sendDatagram(gateway.tslUdpPort(), on);
+    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("windows[1].umdBackgroundColor")),
+                              QJsonValue(colour), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("windows[1].umdText")),
+                              QJsonValue(QStringLiteral("T")), WaitMs);
+    gw::sendDatagram(gateway.tslUdpPort(), off);
+    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("windows[1].umdBackgroundColor")),
+                              QJsonValue(5), WaitMs);
+}
+
+void TestGateway::statusMatchesController()
+{
+    QCOMPARE(gw::ctl(m_simPort, words("umd-text 4 LIVE")).code, 0);
+    gw::Gateway gateway;
+    QVERIFY(gateway.start(m_simPort));
+    const gw::HttpReply reply = gw::http(gateway.httpPort(), "GET", "/api/v1/status");
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.header("Content-Type"), QByteArray("application/json"));
+    QVERIFY(reply.header("Access-Control-Allow-Origin").isEmpty());
+    QJsonObject api = reply.json();
+
+    const QJsonObject link = api.take(QLatin1String("link")).toObject();
+    QCOMPARE(link.value(QLatin1String("state")).toString(), QStringLiteral("online"));
+    QVERIFY(link.value(QLatin1String("lastAnswerMs")).isDouble());
+    QVERIFY(link.value(QLatin1String("lastAnswerMs")).toDouble() >= 0);
+    const QJsonObject tsl = api.take(QLatin1String("tsl")).toObject();
+    QCOMPARE(tsl.keys(), (QStringList{QStringLiteral("malformed"), QStringLiteral("tcpPackets"),
+                                      QStringLiteral("udpPackets")}));
+
+    const gw::CtlResult controller = gw::ctl(m_simPort, {QStringLiteral("status")});
+    QCOMPARE(controller.code, 0);
+    QCOMPARE(api, QJsonDocument::fromJson(controller.out).object());
+}
+
+void TestGateway::beforeFirstAnswer()
+{
+    // A port where nothing answers.
+    QUdpSocket silent;
+    QVERIFY(silent.bind(QHostAddress::LocalHost, 0));
+    gw::Gateway gateway;
+    QVERIFY(gateway.start(silent.localPort(), {}, false));
+
+    const gw::HttpReply status = gw::http(gateway.httpPort(), "GET", "/api/v1/status");
+    QCOMPARE(status.status, 503);
+    QVERIFY(!status.json().value(QLatin1String("error")).toString().isEmpty());
+    const QJsonObject link = status.json().value(QLatin1String("link")).toObject();
+    QCOMPARE(link.value(QLatin1String("state")).toString(), QStringLiteral("none"));
+    QVERIFY(link.value(QLatin1String("lastAnswerMs")).isNull());
+
+    QCOMPARE(gw::command(gateway.httpPort(), R"({"command": "layout", "args": ["4"]})").status,
+             503);
+    // Three reads without an answer: offline.
+    QTRY_COMPARE_WITH_TIMEOUT(gw::http(gateway.httpPort(), "GET", "/api/v1/status")
+                                  .json()
+                                  .value(QLatin1String("link"))
+                                  .toObject()
+                                  .value(QLatin1String("state"))
+                                  .toString(),
+                              QStringLiteral("offline"), 15000);
+}
+
+void TestGateway::commandReachesDevice()
+{
+    gw::Gateway gateway;
+    QVERIFY(gateway.start(m_simPort));
+    const gw::HttpReply ok =
+        gw::command(gateway.httpPort(), R"({"command": "layout", "args": ["92"]})");
+    QCOMPARE(ok.status, 200);
+    QCOMPARE(ok.json(), (QJsonObject{{QStringLiteral("ok"), true}}));
+    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("layout")), QJsonValue(92), WaitMs);
+
+    // A two-word command and a text with a space.
+    QCOMPARE(gw::command(gateway.httpPort(), R"({"command": "umd-text", "args": ["2", "CAM 2"]})")
+                 .status,
+             200);
+    QCOMPARE(gw::command(gateway.httpPort(), R"({"command": "color umd-text", "args": []})").status,
+             400);
+    QCOMPARE(
+        gw::command(gateway.httpPort(), R"({"command": "work-mode", "args": ["switcher"]})").status,
+        200);
+    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("switcherMode")), QJsonValue(true), WaitMs);
+    QCOMPARE(device(QStringLiteral("windows[1].umdText")), QJsonValue(QStringLiteral("CAM 2")));
+}
+
+void TestGateway::refusalsSendNothing_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<int>("status");
+    // The controller's own message for the same words (checked with
+    // --dry-run), or the start of the expected message.
+    QTest::addColumn<QStringList>("controller");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray json("application/json");
+    QTest::newRow("layout code") << QByteArray(R"({"command": "layout", "args": ["93x"]})") << json
+                                 << 400 << words("layout 93x") << QString();
+    QTest::newRow("missing argument") << QByteArray(R"({"command": "route", "args": ["3"]})")
+                                      << json << 400 << words("route 3") << QString();
+    QTest::newRow("text too long")
+        << QByteArray(R"({"command": "umd-text", "args": ["1", "NINE CHAR"]})") << json << 400
+        << QStringList{QStringLiteral("umd-text"), QStringLiteral("1"), QStringLiteral("NINE CHAR")}
+        << QString();
+    QTest::newRow("ip static that cannot work")
+        << QByteArray(R"({"command": "ip static", "args": ["0.0.0.0", "0.0.0.0", "0.0.0.0"]})")
+        << json << 400 << words("ip static 0.0.0.0 0.0.0.0 0.0.0.0") << QString();
+    QTest::newRow("colour name") << QByteArray(R"({"command": "color", "args": ["umd-text", "0",
+                                                 "Mauve"]})")
+                                 << json << 400 << words("color umd-text 0 Mauve") << QString();
+    QTest::newRow("scan is not offered")
+        << QByteArray(R"({"command": "scan"})") << json << 400 << QStringList()
+        << QStringLiteral("COMMAND: 'scan' is unknown (allowed: layout, route,");
+    QTest::newRow("snapshot is not offered")
+        << QByteArray(R"({"command": "snapshot restore", "args": ["/etc/passwd"]})") << json << 400
+        << QStringList() << QStringLiteral("COMMAND: 'snapshot' is unknown (allowed: layout,");
+    QTest::newRow("not JSON") << QByteArray("{\"command\": ") << json << 400 << QStringList()
+                              << QStringLiteral("body: not a JSON object: ");
+    QTest::newRow("a number as argument")
+        << QByteArray(R"({"command": "layout", "args": [92]})") << json << 400 << QStringList()
+        << QStringLiteral("args[0]: not a string");
+    QTest::newRow("unknown key") << QByteArray(R"({"command": "layout", "arg": ["92"]})") << json
+                                 << 400 << QStringList() << QStringLiteral("'arg': unexpected key");
+    QTest::newRow("not declared JSON")
+        << QByteArray(R"({"command": "layout", "args": ["92"]})") << QByteArray("text/plain") << 415
+        << QStringList() << QStringLiteral("Content-Type: 'text/plain'");
+}
+
+void TestGateway::refusalsSendNothing()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, contentType);
+    QFETCH(int, status);
+    QFETCH(QStringList, controller);
+    QFETCH(QString, message);
+
+    FakeDevice device;
+    QVERIFY(device.isListening());
+    gw::Gateway gateway;
+    QVERIFY(gateway.start(device.port(), {}, false));
+    QTRY_VERIFY_WITH_TIMEOUT(gw::http(gateway.httpPort(), "GET", "/api/v1/status").status == 200,
+                             WaitMs);
+
+    const gw::HttpReply reply = gw::http(gateway.httpPort(), "POST", "/api/v1/command", body,
+                                         {{"Content-Type", contentType}});
+    QCOMPARE(reply.status, status);
+    const QString error = reply.json().value(QLatin1String("error")).toString();
+    if (!controller.isEmpty()) {
+        const gw::CtlResult ctl =
+            gw::ctl(device.port(), QStringList{QStringLiteral("--dry-run")} + controller);
+        QCOMPARE(ctl.code, 2);
+        QCOMPARE(QStringLiteral("lv4420ctl: ") + error + QLatin1Char('\n'),
+                 QString::fromUtf8(ctl.err));
+    } else {
+        QVERIFY2(error.startsWith(message), qPrintable(error));
+    }
+
+    // A command after it arrives alone: the refused one sent nothing.
+    QCOMPARE(gw::command(gateway.httpPort(), R"({"command": "border", "args": ["on"]})").status,
+             200);
+    QTRY_VERIFY_WITH_TIMEOUT(device.codes().contains(lv::CmdBorderColor), WaitMs);
+    QList<int> commands = device.codes();
+    commands.removeAll(lv::CmdReadAll);
+    QCOMPARE(commands, QList<int>{lv::CmdBorderColor});
+}
+
+void TestGateway::eventFeed()
+{
+    gw::Gateway gateway;
+    QVERIFY(gateway.start(m_simPort));
+    gw::EventFeed feed;
+    feed.open(gateway.httpPort());
+    const auto any = [](const QJsonObject &) { return true; };
+    QTRY_VERIFY_WITH_TIMEOUT(feed.has("link", any), WaitMs);
+    QCOMPARE(feed.status(), 200);
+    QCOMPARE(feed.events().value(0).name, QByteArray("status"));
+    QCOMPARE(feed.events().value(0).data.value(QLatin1String("layout")).toInt(), 160);
+    QCOMPARE(feed.events().value(1).data.value(QLatin1String("state")).toString(),
+             QStringLiteral("online"));
+
+    // A change made by someone else shows in the feed.
+    const int seen = int(feed.events().size());
+    QCOMPARE(gw::ctl(m_simPort, words("layout 4")).code, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        feed.has(
+            "status",
+            [](const QJsonObject &s) { return s.value(QLatin1String("layout")).toInt() == 4; },
+            seen),
+        WaitMs);
+}
+
+void TestGateway::eventFeedPlaces()
+{
+    gw::Gateway gateway;
+    QVERIFY(gateway.start(m_simPort));
+    std::vector<std::unique_ptr<gw::EventFeed>> feeds;
+    for (int i = 0; i < 4; ++i) {
+        feeds.push_back(std::make_unique<gw::EventFeed>());
+        feeds.back()->open(gateway.httpPort());
+        QTRY_COMPARE_WITH_TIMEOUT(feeds.back()->status(), 200, WaitMs);
+    }
+    // All places taken: a fifth feed is refused, and the status still answers.
+    const gw::HttpReply fifth = gw::http(gateway.httpPort(), "GET", "/api/v1/events");
+    QCOMPARE(fifth.status, 503);
+    QVERIFY(fifth.json().value(QLatin1String("error")).toString().contains(QLatin1String("4")));
+    QCOMPARE(gw::http(gateway.httpPort(), "GET", "/api/v1/status").status, 200);
+    QCOMPARE(gw::command(gateway.httpPort(), R"({"command": "layout", "args": ["4"]})").status,
+             200);
+
+    // A client that leaves frees its place.
+    feeds.front()->socket().abort();
+    std::unique_ptr<gw::EventFeed> again;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (again && again->status() == 200)
+                return true;
+            if (!again || again->status() != 0) {
+                again = std::make_unique<gw::EventFeed>();
+                again->open(gateway.httpPort());
+            }
+            return false;
+        }(),
+        WaitMs);
+    QCOMPARE(gateway.stop(), 0);
+}
+
+void TestGateway::tokenRules()
+{
+    const QByteArray token("s3cret-token-0123456789");
+    const QString tokenFile = m_dir.filePath(QStringLiteral("token"));
+    {
+        QFile f(tokenFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(token + "\nsecond line\n");
+    }
+    gw::Gateway gateway;
+    QVERIFY(gateway.start(m_simPort, {QStringLiteral("--token-file"), tokenFile}));
+    const quint16 port = gateway.httpPort();
+    const QByteArray bearer = "Bearer " + token;
+
+    const gw::HttpReply none = gw::http(port, "GET", "/api/v1/status");
+    QCOMPARE(none.status, 401);
+    QCOMPARE(none.header("WWW-Authenticate"), QByteArray("Bearer"));
+    QVERIFY(!none.body.contains(token));
+    QCOMPARE(
+        gw::http(port, "GET", "/api/v1/status", {}, {{"Authorization", "Bearer wrong"}}).status,
+        401);
+    QCOMPARE(gw::http(port, "GET", "/api/v1/status", {}, {{"Authorization", token}}).status, 401);
+    QCOMPARE(gw::http(port, "GET", "/api/v1/status", {}, {{"Authorization", bearer}}).status, 200);
+    // A token also lets a request through under another host name.
+    QCOMPARE(gw::http(port, "GET", "/api/v1/status", {},
+                      {{"Authorization", bearer}, {"Host", "gateway.studio:8420"}})
+                 .status,
+             200);
+
+    // Refused without the token: nothing done.
+    QCOMPARE(gw::command(port, R"({"command": "layout", "args": ["4"]})").status, 401);
+    QCOMPARE(
+        gw::command(port, R"({"command": "layout", "args": ["4"]})", {{"Authorization", bearer}})
+            .status,
+        200);
+    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("layout")), QJsonValue(4), WaitMs);
+
+    // Too long a body: 413, with or without the token.
+    const QByteArray big(70 * 1024, ' ');
+    QCOMPARE(gw::command(port, big).status, 413);
+    QCOMPARE(gw::command(port, big, {{"Authorization", bearer}}).status, 413);
+
+    // Without a token (loopback), only loopback host names are served.
+    gw::Gateway open;
+    QVERIFY(open.start(m_simPort));
+    QCOMPARE(gw::http(open.httpPort(), "GET", "/api/v1/status", {}, {{"Host", "localhost"}}).status,
+             200);
+    QCOMPARE(gw::http(open.httpPort(), "GET", "/api/v1/status", {},
+                      {{"Host", "rebound.example.com:8420"}})
+                 .status,
+             403);
+    QCOMPARE(gw::command(open.httpPort(), big).status, 413);
+}
+
+void TestGateway::refusedStarts_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("message");
+    const QString shortToken = m_dir.filePath(QStringLiteral("short"));
+    {
+        QFile f(shortToken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("tooshort\n");
+    }
+    const QStringList device{QStringLiteral("--device"), QStringLiteral("127.0.0.1")};
+    QTest::newRow("any address without a token")
+        << device + words("--http 0.0.0.0:0")
+        << QStringLiteral("--http: 0.0.0.0 is reachable from other hosts, so every request needs "
+                          "a token: give --token-file FILE");
+    QTest::newRow("a LAN address without a token")
+        << device + words("--http 192.0.2.10:8420") << QStringLiteral("--http: 192.0.2.10 is");
+    QTest::newRow("short token") << device + QStringList{QStringLiteral("--token-file"), shortToken}
+                                 << QStringLiteral("--token-file: the first line of");
+    QTest::newRow("missing token file")
+        << device +
+               QStringList{QStringLiteral("--token-file"), m_dir.filePath(QStringLiteral("no"))}
+        << QStringLiteral("--token-file: cannot read");
+    QTest::newRow("no device") << words("--http 127.0.0.1:0")
+                               << QStringLiteral("--device: missing (allowed: one of --device "
+                                                 "ADDR, --serial PATH)");
+    QTest::newRow("device and serial")
+        << device + words("--serial /dev/null") << QStringLiteral("--device: not with --serial");
+    QTest::newRow("broadcast device") << words("--device 255.255.255.255")
+                                      << QStringLiteral("--device: '255.255.255.255' is not one");
+    QTest::newRow("port out of range") << device + words("--port 0")
+                                       << QStringLiteral("--port: '0' is out of range (allowed: "
+                                                         "1-65535)");
+    QTest::newRow("mapping") << device + words("--tsl-map outputs")
+                             << QStringLiteral("--tsl-map: 'outputs' is not allowed (allowed: "
+                                               "inputs, windows)");
+    QTest::newRow("tally") << device + words("--tsl-tally middle")
+                           << QStringLiteral("--tsl-tally: 'middle' is not allowed (allowed: "
+                                             "right, text, left)");
+    QTest::newRow("HTTP without port") << device + words("--http 127.0.0.1")
+                                       << QStringLiteral("--http: '127.0.0.1' is not HOST:PORT");
+}
+
+void TestGateway::refusedStarts()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, message);
+    QProcess p;
+    p.start(QStringLiteral(GATEWAY_PATH), options);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 2);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.startsWith(QStringLiteral("lv4420-gateway: ") + message), qPrintable(err));
+    QCOMPARE(err.count(QLatin1Char('\n')), 1);
+}
+
+void TestGateway::pacingKeepsNewest()
+{
+    FakeDevice device;
+    QVERIFY(device.isListening());
+    gw::Gateway gateway;
+    QVERIFY(gateway.start(device.port(), {}, false));
+    QTRY_VERIFY_WITH_TIMEOUT(gw::http(gateway.httpPort(), "GET", "/api/v1/status").status == 200,
+                             WaitMs);
+
+    // 200 label changes for windows 1 and 2 (inputs 1 and 2) at once.
+    constexpr int Changes = 200;
+    QUdpSocket sender;
+    for (int i = 0; i < Changes; ++i) {
+        const QByteArray packet =
+            v5({{1, 0, QStringLiteral("A%1").arg(i)}, {2, 0, QStringLiteral("B%1").arg(i)}});
+        sender.writeDatagram(packet, QHostAddress::LocalHost, gateway.tslUdpPort());
+    }
+    const QString lastA = QStringLiteral("A%1").arg(Changes - 1);
+    const QString lastB = QStringLiteral("B%1").arg(Changes - 1);
+    QTRY_COMPARE_WITH_TIMEOUT(device.state().status().windows[0].umdText, lastA, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(device.state().status().windows[1].umdText, lastB, WaitMs);
+
+    // Each window's labels arrive in order, none older after a newer one,
+    // and far fewer than were sent: pending values were replaced.
+    QMap<int, int> lastNumber;
+    int texts = 0;
+    for (const QByteArray &frame : device.framesWithCode(lv::CmdUmdText)) {
+        const auto [window, text] = umdTextOf(frame);
+        const int number = text.mid(1).toInt();
+        QVERIFY2(number > lastNumber.value(window, -1), qPrintable(text));
+        lastNumber[window] = number;
+        ++texts;
+    }
+    QCOMPARE(lastNumber.value(1), Changes - 1);
+    QCOMPARE(lastNumber.value(2), Changes - 1);
+    QVERIFY2(texts < Changes, qPrintable(QString::number(texts)));
+}
+
+void TestGateway::overSerialLine()
+{
+    gw::Process sim;
+    QVERIFY(sim.start(QStringLiteral(SIM_PATH),
+                      {QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                       QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--serial")},
+                      {QStringLiteral("listening on 127.0.0.1:"), QStringLiteral("serial on ")}));
+    const quint16 udp = quint16(sim.lineAfter(QStringLiteral("listening on 127.0.0.1:")).toUInt());
+    gw::Gateway gateway;
+    QVERIFY(
+        gateway.startWith({QStringLiteral("--serial"), sim.lineAfter(QStringLiteral("serial on ")),
+                           QStringLiteral("--heartbeat-ms"), QStringLiteral("500")}));
+    QCOMPARE(gateway.process().lineAfter(QStringLiteral("device serial ")).isEmpty(), false);
+
+    // Many changes at once: the line takes one frame after the other, the
+    // newest values reach the device.
+    for (int i = 0; i < 50; ++i)
+        gw::sendDatagram(gateway.tslUdpPort(),
+                         v5({{1, textTally(1), QStringLiteral("SER %1").arg(i)}}));
+    QTRY_COMPARE_WITH_TIMEOUT(jsonAt(gw::deviceState(udp), QStringLiteral("windows[0].umdText")),
+                              QJsonValue(QStringLiteral("SER 49")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        jsonAt(gw::deviceState(udp), QStringLiteral("windows[0].umdBackgroundColor")),
+        QJsonValue(2), 10000);
+    QCOMPARE(gw::command(gateway.httpPort(), R"({"command": "layout", "args": ["4"]})").status,
+             200);
+    QTRY_COMPARE_WITH_TIMEOUT(jsonAt(gw::deviceState(udp), QStringLiteral("layout")), QJsonValue(4),
+                              10000);
+    QCOMPARE(gateway.stop(), 0);
+    QCOMPARE(sim.stop(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestGateway)
+#include "tst_gateway.moc"

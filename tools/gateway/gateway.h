@@ -1,0 +1,53 @@
+#pragma once
+// lv4420-gateway's parts joined: the device link, the TSL listener and its
+// mapper to UMD labels and tally colours, and the HTTP API with the state it
+// publishes.
+
+#include "tools/gateway/apistate.h"
+#include "tools/gateway/commandinbox.h"
+#include "tools/gateway/devicelink.h"
+#include "tools/gateway/options.h"
+#include "tools/gateway/tsllistener.h"
+#include "tools/gateway/tslmapper.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <memory>
+
+class HttpApi;
+
+class Gateway : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Gateway(const GatewayOptions &options, QObject *parent = nullptr);
+    ~Gateway() override;
+
+    // Opens the device line, the TSL ports and the HTTP API, printing one
+    // line for each on stdout; an empty string on success, else what went
+    // wrong (nothing is left open then).
+    QString start();
+    // Stops the HTTP API (its threads end) and the event feeds.
+    void stop();
+
+private:
+    void showStatus(const StatusPayload &status);
+    void applyReply(const StatusPayload &status);
+    void showLink(LinkMonitor::State state);
+    void runCommand(const QVector<QByteArray> &frames, int holdMs);
+    void takeDisplay(const tsl::DisplayMessage &message);
+    void send(const QByteArray &frame, int holdMs = 0);
+    void note(const QString &line);
+    void fault(const QString &reason);
+
+    GatewayOptions m_options;
+    ApiState m_state;
+    DeviceLink m_device;
+    TslMapper m_mapper;
+    TslListener m_tsl;
+    CommandInbox m_inbox;
+    std::unique_ptr<HttpApi> m_http;
+    QString m_lastFault;
+    QElapsedTimer m_sinceFault;
+};

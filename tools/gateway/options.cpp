@@ -1,0 +1,198 @@
+#include "tools/gateway/options.h"
+
+#include "tools/ctl/commands.h"
+#include "tools/ctl/text.h"
+#include "tools/gateway/token.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace
+{
+
+[[noreturn]] void refuse(const QString &message)
+{
+    throw ArgumentError{message};
+}
+
+// "PORT" or "HOST:PORT" (HOST dotted decimal); `hostRequired` for --http.
+ListenAddress listenAddress(const QString &name, const QString &text, const QHostAddress &host,
+                            bool hostRequired)
+{
+    const int colon = int(text.lastIndexOf(QLatin1Char(':')));
+    if (colon < 0 && hostRequired)
+        refuse(QStringLiteral("%1: '%2' is not HOST:PORT (allowed: an IPv4 address and a port "
+                              "0-65535, such as 127.0.0.1:8420)")
+                   .arg(name, escapedText(text)));
+    ListenAddress a;
+    a.host = colon < 0 ? host : QHostAddress(parseIpv4(name, text.left(colon)));
+    a.port = quint16(parseNumber(name, text.mid(colon + 1), 0, 65535));
+    return a;
+}
+
+const char *const mapNames[] = {"inputs", "windows"};
+const char *const tallyNames[] = {"right", "text", "left"};
+
+template <typename Enum, size_t N>
+Enum choice(const QString &name, const QString &text, const char *const (&names)[N])
+{
+    QStringList allowed;
+    for (size_t i = 0; i < N; ++i) {
+        if (text == QLatin1String(names[i]))
+            return Enum(i);
+        allowed << QLatin1String(names[i]);
+    }
+    refuse(QStringLiteral("%1: '%2' is not allowed (allowed: %3)")
+               .arg(name, escapedText(text), allowed.join(QStringLiteral(", "))));
+}
+
+} // namespace
+
+bool isLoopback(const QHostAddress &address)
+{
+    bool ok = false;
+    const quint32 v4 = address.toIPv4Address(&ok);
+    return ok && (v4 >> 24) == 127;
+}
+
+OptionsOutcome readGatewayOptions(const QStringList &arguments, GatewayOptions &o, QString &text)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Connects an LV4420 to a studio: UMD labels and tally from TSL UMD (v3.1, v5.0 over UDP "
+        "or TCP), and an HTTP/JSON API with a live event feed. One gateway serves one device."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption device(QStringLiteral("device"),
+                                    QStringLiteral("The device's IPv4 address (UDP)."),
+                                    QStringLiteral("ADDR"));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("The device's UDP port (7000)."),
+                                  QStringLiteral("N"), QStringLiteral("7000"));
+    const QCommandLineOption serial(QStringLiteral("serial"),
+                                    QStringLiteral("The device's serial line instead of UDP."),
+                                    QStringLiteral("PATH"));
+    const QCommandLineOption baud(QStringLiteral("baud"),
+                                  QStringLiteral("Serial baud rate (9600)."), QStringLiteral("N"),
+                                  QStringLiteral("9600"));
+    const QCommandLineOption http(
+        QStringLiteral("http"),
+        QStringLiteral("Address and port of the HTTP API (127.0.0.1:8420; port 0: any free "
+                       "port). Any address but loopback needs --token-file."),
+        QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:8420"));
+    const QCommandLineOption tokenFile(
+        QStringLiteral("token-file"),
+        QStringLiteral("File whose first line is the token every HTTP request must present "
+                       "(Authorization: Bearer TOKEN); at least 16 characters."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption tslUdp(
+        QStringLiteral("tsl-udp"),
+        QStringLiteral("Receive TSL UMD v3.1 and v5.0 datagrams on this UDP port (all "
+                       "addresses, or HOST:PORT)."),
+        QStringLiteral("PORT"));
+    const QCommandLineOption tslTcp(
+        QStringLiteral("tsl-tcp"),
+        QStringLiteral("Accept TSL UMD v5.0 streams on this TCP port (all addresses, or "
+                       "HOST:PORT)."),
+        QStringLiteral("PORT"));
+    const QCommandLineOption tslMap(
+        QStringLiteral("tsl-map"),
+        QStringLiteral("What a TSL index names: inputs (the windows showing input N) or "
+                       "windows (window N). Default: inputs."),
+        QStringLiteral("inputs|windows"), QStringLiteral("inputs"));
+    const QCommandLineOption tslTally(
+        QStringLiteral("tsl-tally"),
+        QStringLiteral("Which v5.0 tally colours the UMD background: text, left or right "
+                       "(text)."),
+        QStringLiteral("text|left|right"), QStringLiteral("text"));
+    const QCommandLineOption heartbeat(
+        QStringLiteral("heartbeat-ms"),
+        QStringLiteral("Read the device every N ms to follow its state and link (2000 on the "
+                       "LAN, 5000 on a serial line; 0 turns it off)."),
+        QStringLiteral("N"));
+    const QCommandLineOption localPort(
+        QStringLiteral("local-port"),
+        QStringLiteral("Local UDP port the device answers to (7000, or a free port when 7000 "
+                       "is in use; 0: any free port)."),
+        QStringLiteral("N"), QStringLiteral("7000"));
+    parser.addOptions({device, port, serial, baud, http, tokenFile, tslUdp, tslTcp, tslMap,
+                       tslTally, heartbeat, localPort});
+
+    if (!parser.parse(arguments)) {
+        text =
+            escapedText(parser.errorText()) + QStringLiteral(" (allowed: the options of --help)");
+        return OptionsOutcome::Refused;
+    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        text = parser.helpText();
+        return OptionsOutcome::TextOnly;
+    }
+    if (parser.isSet(version)) {
+        text = QStringLiteral("lv4420-gateway %1\n").arg(QStringLiteral(LV_VERSION));
+        return OptionsOutcome::TextOnly;
+    }
+
+    try {
+        if (!parser.positionalArguments().isEmpty())
+            refuse(QStringLiteral("'%1': unexpected argument (allowed: options only)")
+                       .arg(escapedText(parser.positionalArguments().constFirst())));
+        if (parser.isSet(device) == parser.isSet(serial))
+            refuse(QStringLiteral("--device: %1 (allowed: one of --device ADDR, --serial PATH)")
+                       .arg(parser.isSet(device) ? QStringLiteral("not with --serial")
+                                                 : QStringLiteral("missing")));
+        if (parser.isSet(device)) {
+            o.device = QHostAddress(parseIpv4(QStringLiteral("--device"), parser.value(device)));
+            const QHostAddress &d = o.device;
+            if (d.isBroadcast() || d.isMulticast() || d == QHostAddress(QHostAddress::AnyIPv4))
+                refuse(QStringLiteral("--device: '%1' is not one device's address (allowed: a "
+                                      "unicast IPv4 address)")
+                           .arg(parser.value(device)));
+            if (parser.isSet(baud))
+                refuse(QStringLiteral("--baud: only with --serial"));
+        } else {
+            o.serialPath = parser.value(serial);
+            if (o.serialPath.isEmpty())
+                refuse(QStringLiteral("--serial: '' is no path (allowed: a serial device)"));
+            if (parser.isSet(port))
+                refuse(QStringLiteral("--port: only with --device"));
+        }
+        o.devicePort = quint16(parseNumber(QStringLiteral("--port"), parser.value(port), 1, 65535));
+        o.baud = parseNumber(QStringLiteral("--baud"), parser.value(baud), 1, 4000000);
+        o.localPort =
+            quint16(parseNumber(QStringLiteral("--local-port"), parser.value(localPort), 0, 65535));
+        o.localPortChosen = parser.isSet(localPort);
+        if (parser.isSet(heartbeat))
+            o.heartbeatMs =
+                parseNumber(QStringLiteral("--heartbeat-ms"), parser.value(heartbeat), 0, 3600000);
+
+        o.http = listenAddress(QStringLiteral("--http"), parser.value(http), QHostAddress(), true);
+        const QHostAddress any(QHostAddress::AnyIPv4);
+        if (parser.isSet(tslUdp))
+            o.tslUdp = listenAddress(QStringLiteral("--tsl-udp"), parser.value(tslUdp), any, false);
+        if (parser.isSet(tslTcp))
+            o.tslTcp = listenAddress(QStringLiteral("--tsl-tcp"), parser.value(tslTcp), any, false);
+        o.tslMap =
+            choice<TslMapper::Mode>(QStringLiteral("--tsl-map"), parser.value(tslMap), mapNames);
+        o.tslTally = choice<tsl::TallyField>(QStringLiteral("--tsl-tally"), parser.value(tslTally),
+                                             tallyNames);
+
+        if (parser.isSet(tokenFile)) {
+            QString error;
+            o.token = readToken(parser.value(tokenFile), &error);
+            if (o.token.isEmpty())
+                refuse(QStringLiteral("--token-file: %1").arg(error));
+        } else if (!isLoopback(o.http.host)) {
+            refuse(QStringLiteral("--http: %1 is reachable from other hosts, so every request "
+                                  "needs a token: give --token-file FILE (allowed without it: "
+                                  "a loopback address such as 127.0.0.1)")
+                       .arg(o.http.host.toString()));
+        }
+    } catch (const ArgumentError &e) {
+        text = e.message;
+        return OptionsOutcome::Refused;
+    }
+    return OptionsOutcome::Run;
+}

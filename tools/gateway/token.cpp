@@ -1,0 +1,61 @@
+#include "tools/gateway/token.h"
+
+#include "tools/ctl/text.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+namespace
+{
+
+// At most this much of the file is read: a token is one short line.
+constexpr qint64 MaxTokenFileRead = 4096;
+
+} // namespace
+
+QByteArray readToken(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read '%1': %2 (allowed: a readable file holding the "
+                                "token on its first line)")
+                     .arg(escapedText(path), file.errorString());
+        return {};
+    }
+    QByteArray line = file.read(MaxTokenFileRead);
+    const int end = int(line.indexOf('\n'));
+    if (end >= 0)
+        line.truncate(end);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.size() < MinTokenLength) {
+        *error = QStringLiteral("the first line of '%1' has %2 characters (allowed: a token of at "
+                                "least %3 characters)")
+                     .arg(escapedText(path))
+                     .arg(line.size())
+                     .arg(MinTokenLength);
+        return {};
+    }
+    for (const char c : line) {
+        if (uchar(c) <= 0x20 || uchar(c) == 0x7F) {
+            *error = QStringLiteral("the token in '%1' holds a space or a control character "
+                                    "(allowed: printable characters without spaces)")
+                         .arg(escapedText(path));
+            return {};
+        }
+    }
+    return line;
+}
+
+bool bearerMatches(const QByteArray &authorization, const QByteArray &token)
+{
+    static const QByteArray scheme("bearer ");
+    const bool schemeOk = authorization.left(scheme.size()).toLower() == scheme;
+    const QByteArray presented = authorization.mid(scheme.size()).trimmed();
+    const QByteArray a = QCryptographicHash::hash(presented, QCryptographicHash::Sha256);
+    const QByteArray b = QCryptographicHash::hash(token, QCryptographicHash::Sha256);
+    uchar difference = 0;
+    for (int i = 0; i < a.size(); ++i)
+        difference |= uchar(a[i] ^ b[i]);
+    return schemeOk && difference == 0 && !token.isEmpty();
+}

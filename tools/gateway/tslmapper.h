@@ -1,0 +1,78 @@
+#pragma once
+// Turns TSL display messages into the device's UMD texts and background
+// colours, sending only what differs from what the device shows.
+//
+// Mapping: by input (index N is SDI input N; its data goes to every window
+// that currently shows input N, and follows re-routes) or by window (index N
+// is window N). Indexes outside 1-16 are ignored.
+//
+// Tally: red, green and amber colour the window's UMD background Red, Green
+// and Yellow; tally off restores the colour the window had before the
+// gateway coloured it. A window that stops showing an input with TSL data
+// keeps its text and gets its own colour back.
+//
+// What the device shows is known from its status replies; a value the
+// gateway asked for counts until a reply is known to reflect it (the
+// `settled` test of deviceState), so a sender repeating its state sends
+// nothing new, and a change made elsewhere is corrected by the sender's next
+// message.
+
+#include "tools/gateway/tsl.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <optional>
+
+struct StatusPayload;
+
+class TslMapper
+{
+public:
+    enum class Mode { Inputs, Windows };
+    enum class Attribute { Text, Background };
+
+    // Windows are numbered 1-16.
+    using SendText = std::function<void(int window, const QString &text)>;
+    using SendBackground = std::function<void(int window, int colour)>;
+    using Settled = std::function<bool(int window, Attribute attribute)>;
+
+    static constexpr int Windows = 16;
+    static constexpr int RedColour = 2;
+    static constexpr int GreenColour = 4;
+    static constexpr int YellowColour = 6;
+
+    TslMapper(Mode mode, SendText sendText, SendBackground sendBackground);
+
+    // One display message; `label` is already cut to the UMD's size.
+    void display(int index, const QString &label, tsl::Tally tally);
+    // A status reply. `settled` says for a window's attribute whether the
+    // reply reflects everything the gateway asked for it.
+    void deviceState(const StatusPayload &status, const Settled &settled);
+
+    static int colourOf(tsl::Tally tally); // -1 for off
+
+private:
+    struct Source {
+        bool known = false;
+        QString label;
+        tsl::Tally tally = tsl::Tally::Off;
+    };
+    struct Window {
+        int source = 0; // input shown
+        QString text;   // what the device shows, or what was asked last
+        int background = -1;
+        std::optional<int> ownBackground; // before the gateway coloured it
+    };
+
+    int indexOf(int window) const; // the TSL index that feeds a window
+    void apply(int window);
+    void restoreBackground(int window);
+
+    Mode m_mode;
+    SendText m_sendText;
+    SendBackground m_sendBackground;
+    bool m_deviceKnown = false;
+    std::array<Source, Windows + 1> m_sources{}; // by index, 1-16
+    std::array<Window, Windows + 1> m_windows{}; // by window, 1-16
+};
