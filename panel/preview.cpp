@@ -18,8 +18,11 @@
 namespace
 {
 
-const char *const DarkPreview = "QGroupBox#groupBox_mode{background-color:rgb(57,60,65);}";
-const char *const GreyPreview = "QGroupBox#groupBox_mode{background-color:rgb(127,127,127);}";
+// Both backgrounds of the preview in one sheet, chosen by its `grey` property:
+// switching them re-polishes the preview box alone, not its thousand tiles.
+const char *const PreviewStyle =
+    "QGroupBox#groupBox_mode{background-color:rgb(57,60,65);}"
+    "QGroupBox#groupBox_mode[grey=\"true\"]{background-color:rgb(127,127,127);}";
 // The tiles' border setting, which restyles the tile and number frames.
 constexpr int BorderAttribute = 0x3F;
 
@@ -147,8 +150,8 @@ void LVX_Widget::arrangePreview(int family, int code)
     if (arrangement->zeroRowSpacing)
         ui->gridLayout_mode->setVerticalSpacing(0);
 
-    lvstyle::setStyleSheetIfChanged(ui->groupBox_mode,
-                                    QLatin1String(arrangement->grey ? GreyPreview : DarkPreview));
+    lvstyle::setStyleSheetIfChanged(ui->groupBox_mode, QLatin1String(PreviewStyle));
+    lvstyle::setStyleState(ui->groupBox_mode, "grey", arrangement->grey);
 
     const QRect geometry = ui->groupBox_mode->geometry();
     const QSize area(geometry.right() - geometry.left() + 1,

@@ -1,5 +1,6 @@
 #include "widgets/styles.h"
 
+#include <QStyle>
 #include <QWidget>
 
 namespace
@@ -83,6 +84,19 @@ void setStyleSheetIfChanged(QWidget *widget, const QString &sheet)
 {
     if (widget->styleSheet() != sheet)
         widget->setStyleSheet(sheet);
+}
+
+void setStyleState(QWidget *widget, const char *name, const QVariant &value)
+{
+    if (widget->property(name) == value)
+        return;
+    widget->setProperty(name, value);
+    if (!widget->testAttribute(Qt::WA_WState_Polished))
+        return;
+    QStyle *style = widget->style();
+    style->unpolish(widget);
+    style->polish(widget);
+    widget->update();
 }
 
 } // namespace lvstyle

@@ -2,6 +2,7 @@
 // Style sheets shared by the main window and the settings window.
 
 #include <QString>
+#include <QVariant>
 
 class QWidget;
 
@@ -30,5 +31,12 @@ extern const char *const rowSplitter;
 // repolishes a widget and everything inside it, the costly part of applying a
 // status reply or switching the preview's layout.
 void setStyleSheetIfChanged(QWidget *widget, const QString &sheet);
+
+// Sets the dynamic property `name` that a style sheet selects on
+// (`[name="value"]`) and re-polishes `widget` alone when the value changes.
+// Its children keep their style, so a state change costs one widget's polish
+// where a new style sheet would restyle the whole subtree. A widget not yet
+// polished only takes the value: its first polish reads it.
+void setStyleState(QWidget *widget, const char *name, const QVariant &value);
 
 } // namespace lvstyle

@@ -19,10 +19,6 @@
 namespace
 {
 
-const QString DarkPreview =
-    QStringLiteral("QGroupBox#groupBox_mode{background-color:rgb(57,60,65);}");
-const QString GreyPreview =
-    QStringLiteral("QGroupBox#groupBox_mode{background-color:rgb(127,127,127);}");
 const QString TileFrameOn = QStringLiteral(
     "QGroupBox#ModeGroupBox{border:4px solid white;background-color:rgb(57,60,65);}");
 const QString TileFrameOff = QStringLiteral("QGroupBox#ModeGroupBox{border:0px;}");
@@ -273,7 +269,8 @@ private slots:
         if (!clock.isEmpty())
             QCOMPARE(fixedSize(clockOf(p.w, set, qPrintable(clock))), clockSize);
 
-        QCOMPARE(p.preview->styleSheet(), grey ? GreyPreview : DarkPreview);
+        // The background's colours are checked in pictures (tst_golden); here the choice.
+        QCOMPARE(p.preview->property("grey").toBool(), grey);
         auto *grid = p.w.findChild<QGridLayout *>(QStringLiteral("gridLayout_mode"));
         QCOMPARE(grid->contentsMargins(), QMargins(sideMargin, 0, sideMargin, 0));
         QCOMPARE(grid->verticalSpacing(), 0);
