@@ -45,9 +45,10 @@ void LVX_Widget::btnGrp_clicked(uint8_t idx)
 
 void LVX_Widget::showPage(int idx)
 {
-    resetPageButtons();
-    if (QAbstractButton *button = pageButtons->button(idx))
-        button->setStyleSheet(greenButtonStyle);
+    // Only the buttons whose state changes are restyled.
+    for (QAbstractButton *button : pageButtons->buttons())
+        lvstyle::setStyleSheetIfChanged(button, pageButtons->id(button) == idx ? greenButtonStyle
+                                                                               : greyButtonStyle);
     currentPage = idx;
     ui->stackedWidget->setCurrentIndex(idx);
 }
@@ -153,5 +154,5 @@ void LVX_Widget::setModeButtonImage(int code, bool off)
 void LVX_Widget::resetPageButtons()
 {
     for (QAbstractButton *button : pageButtons->buttons())
-        button->setStyleSheet(greyButtonStyle);
+        lvstyle::setStyleSheetIfChanged(button, greyButtonStyle);
 }
