@@ -2,7 +2,10 @@
 //   - CPU time to apply one status reply to the whole window (the one-second
 //     pause inside the application set to 0), alternating two replies that
 //     differ in every field, with the preview's background kept or changed;
-//   - the same reply applied again (nothing to change);
+//   - the same reply applied again (nothing to change), passed over as
+//     identical, and applied in full (the identical-reply shortcut off) with
+//     the repaint it causes in the shown window: the median processor time
+//     of the thread (median_ms);
 //   - time from a click on a mode button to its datagram at a peer on
 //     127.0.0.1 (median reported as median_us).
 //
@@ -24,6 +27,7 @@
 #include <QTest>
 #include <QUdpSocket>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -85,6 +89,33 @@ void BM_ApplySameReplyAgain(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ApplySameReplyAgain)->Unit(benchmark::kMillisecond);
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void BM_ApplySameReplyAgainPainted(benchmark::State &state)
+{
+    Bench &b = bench();
+    const QByteArray frame = reply(3, 92).toFrame(1);
+    b.w->onStatusData(frame);
+    QCoreApplication::processEvents();
+    b.w->setSkipIdenticalReplies(false);
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        const double start = threadCpuMs();
+        b.w->onStatusData(frame);
+        // What the reply asked to be laid out and repainted, done here.
+        QCoreApplication::processEvents();
+        cpu.push_back(threadCpuMs() - start);
+    }
+    b.w->setSkipIdenticalReplies(true);
+    state.counters["median_ms"] = median(cpu);
+}
+BENCHMARK(BM_ApplySameReplyAgainPainted)->Unit(benchmark::kMillisecond);
 
 void BM_ClickToDatagram(benchmark::State &state)
 {

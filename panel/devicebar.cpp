@@ -12,6 +12,7 @@
 #include "protocol/lvx4420workdata.h"
 #include "settings/setwidget.h"
 #include "ui_lvx_widget.h"
+#include "widgets/styles.h"
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
@@ -290,10 +291,10 @@ void LVX_Widget::showLockState(bool locked)
         ui->groupBox_control->setGraphicsEffect(nullptr);
     }
     if (locked) {
-        ui->btn_lock->setStyleSheet(yellowButtonStyle);
+        lvstyle::setStyleSheetIfChanged(ui->btn_lock, yellowButtonStyle);
         ui->btn_lock->setText(languageIndex == 1 ? QStringLiteral("锁定") : tr("LOCK"));
     } else {
-        ui->btn_lock->setStyleSheet(greenButtonStyle);
+        lvstyle::setStyleSheetIfChanged(ui->btn_lock, greenButtonStyle);
         ui->btn_lock->setText(languageIndex == 1 ? QStringLiteral("未锁定") : tr("UNLOCK"));
     }
 }
@@ -348,5 +349,14 @@ void LVX_Widget::showWorkArea(bool show)
                               ui->groupBox_mode, ui->stackedWidget, ui->groupBox_7};
     for (QWidget *part : parts)
         part->setVisible(show);
+    // The containers' layouts keep the size hints they last read: parts
+    // hidden before the window is first laid out would otherwise still count,
+    // and the splitters would share the height out by stale hints.
+    if (!show) {
+        for (QWidget *part : parts) {
+            for (QWidget *widget = part; widget && widget != this; widget = widget->parentWidget())
+                widget->updateGeometry();
+        }
+    }
     ui->lineEdit_custom_name->hide();
 }

@@ -9,9 +9,11 @@
 #include "widgets/styles.h"
 
 #include <QButtonGroup>
+#include <QHash>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <array>
 
 namespace
 {
@@ -45,9 +47,10 @@ void LVX_Widget::btnGrp_clicked(uint8_t idx)
 
 void LVX_Widget::showPage(int idx)
 {
-    resetPageButtons();
-    if (QAbstractButton *button = pageButtons->button(idx))
-        button->setStyleSheet(greenButtonStyle);
+    // Only the buttons whose state changes are restyled.
+    for (QAbstractButton *button : pageButtons->buttons())
+        lvstyle::setStyleSheetIfChanged(button, pageButtons->id(button) == idx ? greenButtonStyle
+                                                                               : greyButtonStyle);
     currentPage = idx;
     ui->stackedWidget->setCurrentIndex(idx);
 }
@@ -141,17 +144,27 @@ void LVX_Widget::setModeButtonImage(int code, bool off)
                                   : findChild<QAbstractButton *>(preview::modeButtonName(code));
     if (!family || !button)
         return;
-    const QString sheet =
-        QStringLiteral("QPushButton{border:0px;image:url(:/images/mode_btn/mode_%1_%2_%3.bmp)}")
-            .arg(family->windows)
-            .arg(code - family->firstCode + 1, 2, 10, QLatin1Char('0'))
-            .arg(QLatin1String(off ? "off" : "on"));
-    // Restyling only the buttons that change keeps a layout switch cheap.
-    lvstyle::setStyleSheetIfChanged(button, sheet);
+    // The picture sheets of every button, made once: a layout switch walks
+    // all 36 buttons and restyles only the two that change.
+    static const QHash<int, std::array<QString, 2>> sheets = [] {
+        QHash<int, std::array<QString, 2>> all;
+        for (int each : preview::modeCodes()) {
+            const preview::Family *f = preview::familyOf(each);
+            for (int state = 0; state < 2; ++state)
+                all[each][std::size_t(state)] =
+                    QStringLiteral(
+                        "QPushButton{border:0px;image:url(:/images/mode_btn/mode_%1_%2_%3.bmp)}")
+                        .arg(f->windows)
+                        .arg(each - f->firstCode + 1, 2, 10, QLatin1Char('0'))
+                        .arg(QLatin1String(state == 0 ? "on" : "off"));
+        }
+        return all;
+    }();
+    lvstyle::setStyleSheetIfChanged(button, sheets.value(code)[off ? 1 : 0]);
 }
 
 void LVX_Widget::resetPageButtons()
 {
     for (QAbstractButton *button : pageButtons->buttons())
-        button->setStyleSheet(greyButtonStyle);
+        lvstyle::setStyleSheetIfChanged(button, greyButtonStyle);
 }

@@ -9,9 +9,9 @@
 #include "protocol/lvx4420workdata.h"
 #include "settings/setwidget.h"
 #include "ui_lvx_widget.h"
+#include "widgets/styles.h"
 
 #include <QLabel>
-#include <QStyle>
 #include <QTimer>
 #include <cstdio>
 
@@ -110,11 +110,7 @@ void LVX_Widget::showLinkState()
         label->setToolTip(tip);
 
     const QString name = LinkMonitor::stateName(state);
-    if (label->property("linkState").toString() != name) {
-        label->setProperty("linkState", name);
-        label->style()->unpolish(label);
-        label->style()->polish(label);
-    }
+    lvstyle::setStyleState(label, "linkState", name);
     // "no answer for N s" counts on while the device stays silent.
     if (state == LinkMonitor::State::Stale && !linkTextTimer->isActive())
         linkTextTimer->start();

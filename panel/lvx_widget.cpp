@@ -6,6 +6,7 @@
 
 #include "link/ipv4.h"
 #include "panel/appcontext.h"
+#include "panel/windowstyle.h"
 #include "protocol/linkmonitor.h"
 #include "protocol/lvx4420workdata.h"
 #include "protocol/tables.h"
@@ -25,8 +26,6 @@
 
 namespace
 {
-const char *const WindowStyle = "QWidget#LVX_Widget{background-color:rgb(57,60,65);}";
-
 // A label whose text is built again whenever the interface language changes.
 class TranslatedLabel : public QLabel
 {
@@ -63,7 +62,12 @@ LVX_Widget::LVX_Widget(QWidget *parent, const LinkEndpoints &endpoints)
     : QWidget(parent), ui(new Ui_LVX_Widget), outputFormatCodes(deviceFormatCodes())
 {
     umdOn.fill(true);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     ui->setupUi(this);
+    // The window's one sheet, set once, before anything is polished: the form's
+    // widgets take it now that they have their names (group boxes measure
+    // their frames by it at once), the preview's tiles as they are made.
+    setStyleSheet(windowstyle::windowSheet());
     createDeviceObjects(endpoints);
     createLinkMonitor();
     applyStyles();
@@ -115,43 +119,23 @@ void LVX_Widget::createDeviceObjects(const LinkEndpoints &endpoints)
 
 void LVX_Widget::applyStyles()
 {
+    // The containers' look is in the window's sheet; what is set here are the
+    // widgets whose look follows a state.
     greyButtonStyle = lvstyle::greyButton();
     greenButtonStyle = lvstyle::greenButton();
     yellowButtonStyle = lvstyle::yellowButton();
     lightComboStyle = QLatin1String(lvstyle::lightCombo);
-    const QString pressableStyle = lvstyle::pressableButton();
-    const QString buttonGroupStyle = QLatin1String(lvstyle::plainGroup) + pressableStyle;
-    const QString comboGroupStyle =
-        QLatin1String(lvstyle::plainGroup) + QLatin1String(lvstyle::darkCombo);
-
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setStyleSheet(QLatin1String(WindowStyle));
-    ui->label_version->setStyleSheet(QStringLiteral("color:white"));
-    ui->label_language->setStyleSheet(QStringLiteral("color:white"));
 
     ui->comboBox_devName->setView(new QListView(ui->comboBox_devName));
-    ui->comboBox_devName->setStyleSheet(lightComboStyle);
     ui->comboBox_language->view()->window()->setCursor(Qt::PointingHandCursor);
-    ui->comboBox_language->setStyleSheet(lightComboStyle);
     ui->comboBox_language->addItems({QStringLiteral("English"), QStringLiteral("中文")});
     ui->comboBox_language->setView(new QListView(ui->comboBox_language));
 
-    ui->btn_one_to_one->setStyleSheet(pressableStyle);
-    ui->groupBox_17->setStyleSheet(QLatin1String(lvstyle::labelGroup));
-    for (QGroupBox *box : {ui->groupBox_2, ui->groupBox_3, ui->groupBox_set, ui->groupBox_14})
-        box->setStyleSheet(buttonGroupStyle);
-    for (QGroupBox *box : {ui->groupBox_13, ui->groupBox_7, ui->groupBox_mode})
-        box->setStyleSheet(QLatin1String(lvstyle::plainGroup));
-    ui->groupBox_control->setStyleSheet(comboGroupStyle);
-    for (QSplitter *splitter : {ui->splitter, ui->splitter_5, ui->splitter_3, ui->splitter_2})
-        splitter->setStyleSheet(QLatin1String(lvstyle::columnSplitter));
-    for (QSplitter *splitter : {ui->splitter_4, ui->splitter_6, ui->splitter_7, ui->splitter_8})
-        splitter->setStyleSheet(QLatin1String(lvstyle::rowSplitter));
     showVersion();
 
     // Initial display: LAYOUT current, work area hidden until a device is listed.
     resetPageButtons();
-    ui->btn_layout->setStyleSheet(greenButtonStyle);
+    lvstyle::setStyleSheetIfChanged(ui->btn_layout, greenButtonStyle);
     showWorkArea(false);
     ui->lineEdit_custom_name->hide();
     buildPreview();

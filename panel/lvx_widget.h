@@ -254,12 +254,17 @@ public:
     // Length of the pause inside each application, 1000 ms (benchmarks use 0).
     void setStatusPause(int milliseconds) { statusPauseMs = milliseconds; }
     bool isApplyingStatus() const { return applyingStatus; }
+    // Whether a reply identical to the one shown last, with no command sent
+    // since, is passed over (on by default; benchmarks turn it off to measure
+    // what applying such a reply costs the window).
+    void setSkipIdenticalReplies(bool skip) { skipIdenticalReplies = skip; }
 
 private:
     bool applyStatusFrame(const QByteArray &frame);
     QByteArray pendingStatusFrame;
     bool statusApplyRunning = false;
     int statusPauseMs = 1000;
+    bool skipIdenticalReplies = true;
     QSize statusLayoutArea; // preview size at the handler's last arrangement
     // Widgets found by name, looked up on the first reply (index = window - 1):
     // window-source and switcher selectors.

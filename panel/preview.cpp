@@ -18,20 +18,18 @@
 namespace
 {
 
-const char *const DarkPreview = "QGroupBox#groupBox_mode{background-color:rgb(57,60,65);}";
-const char *const GreyPreview = "QGroupBox#groupBox_mode{background-color:rgb(127,127,127);}";
 // The tiles' border setting, which restyles the tile and number frames.
 constexpr int BorderAttribute = 0x3F;
 
-QWidget *createClock(preview::Member member)
+QWidget *createClock(preview::Member member, QWidget *parent)
 {
     switch (member) {
     case preview::Member::AnalogueClock:
-        return new MyTimeWidget;
+        return new MyTimeWidget(parent);
     case preview::Member::DateClock:
-        return new MyTimeDate;
+        return new MyTimeDate(parent);
     case preview::Member::WideDateClock:
-        return new MyHTimeDate;
+        return new MyHTimeDate(parent);
     case preview::Member::Tile:
         break;
     }
@@ -69,12 +67,14 @@ void LVX_Widget::buildPreview()
         for (const preview::Cell &cell : cells) {
             QWidget *widget = nullptr;
             if (cell.member == preview::Member::Tile) {
-                auto *tile = new ModeGroupBox;
+                // Made inside the preview, so the tile takes the window's style
+                // as it is built instead of being restyled when placed.
+                auto *tile = new ModeGroupBox(ui->groupBox_mode);
                 tiles[cell.window - 1] = tile;
                 widget = tile;
                 widget->setProperty("window", cell.window);
             } else {
-                widget = createClock(cell.member);
+                widget = createClock(cell.member, ui->groupBox_mode);
                 tileSetClocks[std::size_t(set)].append(widget);
             }
             // The tiles' object name carries their style sheets, so the set is a property.
@@ -147,8 +147,8 @@ void LVX_Widget::arrangePreview(int family, int code)
     if (arrangement->zeroRowSpacing)
         ui->gridLayout_mode->setVerticalSpacing(0);
 
-    lvstyle::setStyleSheetIfChanged(ui->groupBox_mode,
-                                    QLatin1String(arrangement->grey ? GreyPreview : DarkPreview));
+    // Both backgrounds are in the window's sheet, chosen by this property.
+    lvstyle::setStyleState(ui->groupBox_mode, "grey", arrangement->grey);
 
     const QRect geometry = ui->groupBox_mode->geometry();
     const QSize area(geometry.right() - geometry.left() + 1,

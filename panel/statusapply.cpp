@@ -48,7 +48,7 @@ void LVX_Widget::onStatusData(QByteArray frame)
     // sent since the same reply was applied: the link label is all it
     // refreshes. After a command, even the same reply is applied again, so
     // that a command the device lost or refused is corrected on screen.
-    if (!statusApplyRunning && frame == lastAppliedFrame &&
+    if (skipIdenticalReplies && !statusApplyRunning && frame == lastAppliedFrame &&
         workData->commandsSent() == commandsAtLastApply)
         return;
 

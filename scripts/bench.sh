@@ -102,7 +102,7 @@ for b in pick(load("bench_startup") or []).values():
                          "-", None))
         add("start-up peak memory, panel / bare window", b["memory_ratio"],
             "%.2fx (%.1f / %.1f MiB)" % (b["memory_ratio"], b["panel_peak_MiB"], b["bare_peak_MiB"]),
-            "<= 2x", 2)
+            "<= 1.8x", 1.8)
 
 for b in pick(load("bench_pause") or []).values():
     if "cpu_ms" in b:
@@ -159,26 +159,32 @@ for name, b in pick(load("bench_gateway") or []).items():
         add("gateway idle with the heartbeat, processor", b["idle_cpu_pct"],
             "%.3f%% of a core" % b["idle_cpu_pct"], "<= 1%", 1)
 
-# The panel's operations: goals by what the benchmark's name says it measures.
+# The panel's operations: goals by what the benchmark's name says it
+# measures, the first pattern that matches the whole name.
 panel_goals = [
-    (re.compile(r"layout", re.I), "median", 2.0),
-    (re.compile(r"(again|second|repeat|same)", re.I), "median", 2.0),
-    (re.compile(r"(status|reply|apply)", re.I), "median", 8.0),
-    (re.compile(r"(click|datagram)", re.I), "median", 1.0),
+    (re.compile(r"layout", re.I), 1.0),
+    (re.compile(r"Painted"), 1.0),
+    (re.compile(r"(again|second|repeat|same)", re.I), 2.0),
+    (re.compile(r"ApplyStatusReply/0"), 4.0),
+    (re.compile(r"(status|reply|apply)", re.I), 8.0),
+    (re.compile(r"(click|datagram)", re.I), 1.0),
 ]
+panel_names = {
+    "BM_ApplyStatusReply/0": "status reply, background kept",
+    "BM_ApplyStatusReply/1": "status reply, background switched",
+    "BM_ApplySameReplyAgain": "same reply again, passed over as identical",
+    "BM_ApplySameReplyAgainPainted": "same reply again applied, shown window, painting included",
+    "BM_ShowLayoutMode": "showLayoutMode, median of the 36 codes",
+}
 for path in sorted(glob.glob(os.path.join(results, "bench_panel_*.json"))):
-    families = {}
-    for name, b in pick(load(os.path.basename(path)[:-5]) or []).items():
-        family = name.split("/")[0]
-        families.setdefault(family, []).append(ms(b))
-    for family, times in sorted(families.items()):
-        goal = next((g for g in panel_goals if g[0].search(family)), None)
-        worst = max(times)
-        what = family if len(times) == 1 else "%s, %d cases (worst)" % (family, len(times))
+    for name, b in sorted(pick(load(os.path.basename(path)[:-5]) or []).items()):
+        value = ms(b)
+        goal = next((g for g in panel_goals if g[0].search(name)), None)
+        what = panel_names.get(name, name)
         if goal:
-            add(what, worst, "%.3f ms" % worst, "<= %g ms" % goal[2], goal[2])
+            add(what, value, "%.3f ms" % value, "<= %g ms" % goal[1], goal[1])
         else:
-            rows.append((what, "%.3f ms" % worst, "-", None))
+            rows.append((what, "%.3f ms" % value, "-", None))
 
 # Every other benchmark, for reference.
 known = {"bench_startup", "bench_pause", "bench_heartbeat", "bench_flood", "bench_gateway"}

@@ -23,11 +23,13 @@ const QString kAnyAddress = QStringLiteral("0.0.0.0");
 
 SetWidget::SetWidget(QWidget *parent) : QWidget(parent), ui(new Ui::SetWidget)
 {
+    // The window's sheet comes before its children: each takes the style as
+    // it is made, and nothing is restyled afterwards.
+    setStyleSheet(QLatin1String(lvstyle::labelGroup) + lvstyle::pressableButton() +
+                  QLatin1String(lvstyle::darkCombo));
     ui->setupUi(this);
     ui->comBaudRate->setCurrentIndex(-1);
 
-    setStyleSheet(QLatin1String(lvstyle::labelGroup) + lvstyle::pressableButton() +
-                  QLatin1String(lvstyle::darkCombo));
     ui->splitter->setStyleSheet(QLatin1String(lvstyle::rowSplitter));
 
     setSerialControlsEnabled(false);

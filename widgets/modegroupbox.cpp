@@ -4,25 +4,28 @@
 #include "widgets/styles.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <iterator>
 
 namespace
 {
 
-const char tileStyle[] = "QGroupBox#ModeGroupBox{border:4px solid ;}";
+// One sheet for every frame state: the tile's and the window number's
+// `frame` property (white, black or none; unset at first) chooses the rule,
+// so a frame change re-polishes one widget instead of restyling the tile.
+const char tileStyle[] =
+    "QGroupBox#ModeGroupBox{border:4px solid ;}"
+    "QGroupBox#ModeGroupBox[frame=\"white\"]{border:4px solid "
+    "white;background-color:rgb(57,60,65);}"
+    "QGroupBox#ModeGroupBox[frame=\"black\"]{border:4px solid "
+    "black;background-color:rgb(57,60,65);}"
+    "QGroupBox#ModeGroupBox[frame=\"none\"]{border:0px;}"
+    "QLabel#win_text_label[frame=\"white\"]{border:4px solid white;background-color:rgb(57,60,65);}"
+    "QLabel#win_text_label[frame=\"black\"]{border:4px solid black;background-color:rgb(57,60,65);}"
+    "QLabel#win_text_label[frame=\"none\"]{border:0px;background-color:rgb(57,60,65);}";
 const char audioMeterStyle[] = "background-color:Green;";
 
-const char tileWhiteFrame[] =
-    "QGroupBox#ModeGroupBox{border:4px solid white;background-color:rgb(57,60,65);}";
-const char tileBlackFrame[] =
-    "QGroupBox#ModeGroupBox{border:4px solid black;background-color:rgb(57,60,65);}";
-const char tileNoFrame[] = "QGroupBox#ModeGroupBox{border:0px;}";
-
-const char numberWhiteFrame[] =
-    "QLabel#win_text_label{border:4px solid white;background-color:rgb(57,60,65);}";
-const char numberBlackFrame[] =
-    "QLabel#win_text_label{border:4px solid black;background-color:rgb(57,60,65);}";
-const char numberNoFrame[] = "QLabel#win_text_label{border:0px;background-color:rgb(57,60,65);}";
+constexpr char FrameProperty[] = "frame";
 
 // What a setting code does to the label it names.
 enum class Effect { Text, Visible, TextColour, BackgroundColour, Border };
@@ -98,6 +101,14 @@ ModeGroupBox::ModeGroupBox(QWidget *parent) : QGroupBox(parent), ui(new Ui::Mode
     ui->setupUi(this);
     setStyleSheet(tileStyle);
     ui->label_audio_meter->setStyleSheet(audioMeterStyle);
+    if (parent && parent->testAttribute(Qt::WA_StyleSheet)) {
+        // Made inside a styled window, the tile took that style before it had
+        // its name and sheet, and a group box measures its frame only on a
+        // style change: the rules read so far are dropped and it measures again.
+        style()->unpolish(this);
+        QEvent change(QEvent::StyleChange);
+        QCoreApplication::sendEvent(this, &change);
+    }
 }
 
 ModeGroupBox::~ModeGroupBox()
@@ -118,13 +129,23 @@ void ModeGroupBox::setUmdText(const QString &text)
 void ModeGroupBox::setSelectedFrame(bool on)
 {
     // The preview sets the frames of a whole tile set on every arrangement.
-    lvstyle::setStyleSheetIfChanged(this, QLatin1String(on ? tileWhiteFrame : tileNoFrame));
+    lvstyle::setStyleState(this, FrameProperty, QString::fromLatin1(on ? "white" : "none"));
 }
 
 void ModeGroupBox::setNumberFrame(bool on)
 {
-    lvstyle::setStyleSheetIfChanged(ui->win_text_label,
-                                    QLatin1String(on ? numberWhiteFrame : numberNoFrame));
+    lvstyle::setStyleState(ui->win_text_label, FrameProperty,
+                           QString::fromLatin1(on ? "white" : "none"));
+}
+
+QString ModeGroupBox::selectedFrame() const
+{
+    return property(FrameProperty).toString();
+}
+
+QString ModeGroupBox::numberFrame() const
+{
+    return ui->win_text_label->property(FrameProperty).toString();
 }
 
 void ModeGroupBox::applySetting(quint8 code, int value, const QString &text)
@@ -147,10 +168,12 @@ void ModeGroupBox::applySetting(quint8 code, int value, const QString &text)
             label->setAutoFillBackground(true);
             setRoleColour(label, QPalette::Window, colorFromIndex(value));
             break;
-        case Effect::Border:
-            setStyleSheet(value != 0 ? tileWhiteFrame : tileBlackFrame);
-            ui->win_text_label->setStyleSheet(value != 0 ? numberWhiteFrame : numberBlackFrame);
+        case Effect::Border: {
+            const QString frame = QString::fromLatin1(value != 0 ? "white" : "black");
+            lvstyle::setStyleState(this, FrameProperty, frame);
+            lvstyle::setStyleState(ui->win_text_label, FrameProperty, frame);
             break;
+        }
         }
         return;
     }

@@ -30,6 +30,10 @@ public:
     void setSelectedFrame(bool on);
     // White 4-pixel frame round the window number (on) or none (off).
     void setNumberFrame(bool on);
+    // The frames shown: "white", "black" (the border setting off), "none", or
+    // empty before any was set.
+    QString selectedFrame() const;
+    QString numberFrame() const;
 
     // Mirrors one device setting. code is the command code of the device command that
     // changes the same setting (0 for the window number text); value is an on/off flag

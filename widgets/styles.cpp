@@ -1,5 +1,8 @@
 #include "widgets/styles.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QStyle>
 #include <QWidget>
 
 namespace
@@ -79,10 +82,55 @@ const char *const columnSplitter =
 const char *const rowSplitter = "QSplitter::handle:Vertical{height:1px;background-color:white;}"
                                 "QSplitter{background-color:rgb(57,60,65);}";
 
+QString scopedSheet(const char *sheet, const char *className, const QString &name, bool descendants)
+{
+    const QString cls = QLatin1String(className);
+    QString out;
+    // Rules are "selector, selector{declarations}"; no declaration holds a brace.
+    const QStringList rules =
+        QString::fromLatin1(sheet).split(QLatin1Char('}'), Qt::SkipEmptyParts);
+    for (const QString &rule : rules) {
+        const int open = rule.indexOf(QLatin1Char('{'));
+        if (open < 0)
+            continue;
+        QStringList scoped;
+        for (QString selector : rule.left(open).split(QLatin1Char(','))) {
+            selector = selector.trimmed();
+            int typeEnd = 0;
+            while (typeEnd < selector.size() && (selector.at(typeEnd).isLetterOrNumber() ||
+                                                 selector.at(typeEnd) == QLatin1Char('_')))
+                ++typeEnd;
+            if (selector.left(typeEnd) == cls)
+                scoped << cls + QLatin1Char('#') + name + selector.mid(typeEnd);
+            if (descendants)
+                scoped << QLatin1Char('#') + name + QLatin1Char(' ') + selector;
+        }
+        if (!scoped.isEmpty())
+            out += scoped.join(QLatin1Char(',')) + rule.mid(open) + QLatin1Char('}');
+    }
+    return out;
+}
+
 void setStyleSheetIfChanged(QWidget *widget, const QString &sheet)
 {
     if (widget->styleSheet() != sheet)
         widget->setStyleSheet(sheet);
+}
+
+void setStyleState(QWidget *widget, const char *name, const QVariant &value)
+{
+    if (widget->property(name) == value)
+        return;
+    widget->setProperty(name, value);
+    if (!widget->testAttribute(Qt::WA_WState_Polished))
+        return;
+    QStyle *style = widget->style();
+    style->unpolish(widget);
+    style->polish(widget);
+    // Frames (group boxes, labels) measure their borders on a style change.
+    QEvent change(QEvent::StyleChange);
+    QCoreApplication::sendEvent(widget, &change);
+    widget->update();
 }
 
 } // namespace lvstyle

@@ -584,13 +584,15 @@ private slots:
     // The border selector leaves the preview as it is.
     void borderLeavesThePreview()
     {
-        QStringList before;
-        for (ModeGroupBox *tile : panel->findChildren<ModeGroupBox *>())
-            before << tile->styleSheet();
+        auto frames = [this] {
+            QStringList out;
+            for (ModeGroupBox *tile : panel->findChildren<ModeGroupBox *>())
+                out << tile->selectedFrame() + QLatin1Char('/') + tile->numberFrame();
+            return out;
+        };
+        const QStringList before = frames();
         choose(*panel, "comboBox_border_color", 1);
-        QStringList after;
-        for (ModeGroupBox *tile : panel->findChildren<ModeGroupBox *>())
-            after << tile->styleSheet();
+        const QStringList after = frames();
         QCOMPARE(after, before);
         QCOMPARE(sent().size(), 1);
     }

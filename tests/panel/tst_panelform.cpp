@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -610,12 +611,6 @@ private slots:
         auto style = [&w](const char *name) {
             return qobject_cast<QWidget *>(formObject(w, QLatin1String(name)))->styleSheet();
         };
-        QCOMPARE(w.styleSheet(),
-                 QStringLiteral("QWidget#LVX_Widget{background-color:rgb(57,60,65);}"));
-        QCOMPARE(style("label_version"), QStringLiteral("color:white"));
-        QCOMPARE(style("label_language"), QStringLiteral("color:white"));
-        QCOMPARE(style("groupBox_17"),
-                 QStringLiteral("QGroupBox{border:0px solid ;}QLabel{color:green}"));
         QVERIFY(style("btn_layout").contains(green));
         for (const char *name :
              {"btn_switcher", "btn_umd_overlay", "btn_audio", "btn_colors", "btn_controls"})
@@ -624,16 +619,40 @@ private slots:
             QVERIFY(style(qPrintable(QStringLiteral("btn_sdi%1").arg(n))).contains(green));
         QVERIFY(style("btn_audio_alarm_enable").contains(green));
         QVERIFY(style("btn_lock").contains(green));
-        QVERIFY(style("groupBox_control")
-                    .startsWith(QStringLiteral("QGroupBox{border:0px solid ;}QComboBox{")));
-        for (const char *name : {"groupBox_2", "groupBox_3", "groupBox_set", "groupBox_14"})
-            QVERIFY2(
-                style(name).startsWith(QStringLiteral("QGroupBox{border:0px solid ;}QPushButton{")),
-                name);
-        for (const char *name : {"splitter", "splitter_2", "splitter_3", "splitter_5"})
-            QVERIFY2(style(name).startsWith(QStringLiteral("QSplitter::handle:Horizontal")), name);
-        for (const char *name : {"splitter_4", "splitter_6", "splitter_7", "splitter_8"})
-            QVERIFY2(style(name).startsWith(QStringLiteral("QSplitter::handle:Vertical")), name);
+        // The containers' look is the window's one sheet (tst_golden checks
+        // it in pictures): none of them carries a sheet of its own.
+        for (const char *name :
+             {"label_version", "label_language", "groupBox_17", "groupBox_control", "groupBox_2",
+              "groupBox_3", "groupBox_set", "groupBox_14", "groupBox_13", "groupBox_7",
+              "groupBox_mode", "btn_one_to_one", "comboBox_devName", "comboBox_language"})
+            QVERIFY2(style(name).isEmpty(), name);
+        // Handles 4 pixels wide between columns, 1 pixel high between rows.
+        for (const char *name : {"splitter", "splitter_2", "splitter_3", "splitter_5"}) {
+            QVERIFY2(style(name).isEmpty(), name);
+            QCOMPARE(w.findChild<QSplitter *>(name)->handleWidth(), 4);
+        }
+        for (const char *name : {"splitter_4", "splitter_6", "splitter_7", "splitter_8"}) {
+            QVERIFY2(style(name).isEmpty(), name);
+            QCOMPARE(w.findChild<QSplitter *>(name)->handleWidth(), 1);
+        }
+    }
+
+    // The window's sheet names every widget it styles: a question the window
+    // asks looks as it would anywhere else.
+    void windowSheetLeavesDialogsAlone()
+    {
+        LVX_Widget w(nullptr, loopback());
+        QMessageBox inside(QMessageBox::Question, QStringLiteral("LV4420"),
+                           QStringLiteral("Are you sure?"), QMessageBox::Ok | QMessageBox::Cancel,
+                           &w);
+        QMessageBox alone(QMessageBox::Question, QStringLiteral("LV4420"),
+                          QStringLiteral("Are you sure?"), QMessageBox::Ok | QMessageBox::Cancel);
+        alone.setFont(w.font());
+        inside.show();
+        alone.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&inside));
+        QVERIFY(QTest::qWaitForWindowExposed(&alone));
+        QCOMPARE(inside.grab().toImage(), alone.grab().toImage());
     }
 
 private:

@@ -19,18 +19,6 @@
 namespace
 {
 
-const QString DarkPreview =
-    QStringLiteral("QGroupBox#groupBox_mode{background-color:rgb(57,60,65);}");
-const QString GreyPreview =
-    QStringLiteral("QGroupBox#groupBox_mode{background-color:rgb(127,127,127);}");
-const QString TileFrameOn = QStringLiteral(
-    "QGroupBox#ModeGroupBox{border:4px solid white;background-color:rgb(57,60,65);}");
-const QString TileFrameOff = QStringLiteral("QGroupBox#ModeGroupBox{border:0px;}");
-const QString NumberFrameOn =
-    QStringLiteral("QLabel#win_text_label{border:4px solid white;background-color:rgb(57,60,65);}");
-const QString NumberFrameOff =
-    QStringLiteral("QLabel#win_text_label{border:0px;background-color:rgb(57,60,65);}");
-
 const QSize NotFixed(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 
 // Every preview member (tile or clock), found through the set it belongs to.
@@ -266,14 +254,15 @@ private slots:
             QCOMPARE(fixedSize(tile), k < bigTiles ? bigSize : tileSize);
             if (tileSize != NotFixed || k < bigTiles)
                 QCOMPARE(tile->size(), fixedSize(tile));
-            QCOMPARE(tile->styleSheet(), tileFrame ? TileFrameOn : TileFrameOff);
-            QCOMPARE(tile->findChild<QLabel *>(QStringLiteral("win_text_label"))->styleSheet(),
-                     numberFrame ? NumberFrameOn : NumberFrameOff);
+            // The frames' look is checked in pictures (tst_golden); here the choice.
+            QCOMPARE(tile->selectedFrame(), QLatin1String(tileFrame ? "white" : "none"));
+            QCOMPARE(tile->numberFrame(), QLatin1String(numberFrame ? "white" : "none"));
         }
         if (!clock.isEmpty())
             QCOMPARE(fixedSize(clockOf(p.w, set, qPrintable(clock))), clockSize);
 
-        QCOMPARE(p.preview->styleSheet(), grey ? GreyPreview : DarkPreview);
+        // The background's colours are checked in pictures (tst_golden); here the choice.
+        QCOMPARE(p.preview->property("grey").toBool(), grey);
         auto *grid = p.w.findChild<QGridLayout *>(QStringLiteral("gridLayout_mode"));
         QCOMPARE(grid->contentsMargins(), QMargins(sideMargin, 0, sideMargin, 0));
         QCOMPARE(grid->verticalSpacing(), 0);
@@ -407,11 +396,10 @@ private slots:
         p.w.showLayoutMode(41);
         p.w.setTileAttribute(0x3F, 0, 0); // black border frames on every tile
         const ModeGroupBox *tile = tilesOf(p.w, "B")[0];
-        QVERIFY(tile->styleSheet() != TileFrameOff);
+        QCOMPARE(tile->selectedFrame(), QStringLiteral("black"));
         p.w.showLayoutMode(41);
-        QCOMPARE(tile->styleSheet(), TileFrameOff);
-        QCOMPARE(tile->findChild<QLabel *>(QStringLiteral("win_text_label"))->styleSheet(),
-                 NumberFrameOn);
+        QCOMPARE(tile->selectedFrame(), QStringLiteral("none"));
+        QCOMPARE(tile->numberFrame(), QStringLiteral("white"));
     }
 
     // A text set while another layout is shown is there when the layout

@@ -42,7 +42,8 @@ QStringList same(const QColor &c)
 QVariantMap snapshot(const ModeGroupBox &tile)
 {
     QVariantMap s;
-    s[QStringLiteral("tile.style")] = tile.styleSheet();
+    s[QStringLiteral("tile.frame")] = tile.selectedFrame();
+    s[QStringLiteral("win_text_label.frame")] = tile.numberFrame();
     for (const char *name : labelNames) {
         const QLabel *l = label(tile, name);
         l->ensurePolished(); // style sheets reach the palette when a widget is polished
@@ -130,7 +131,8 @@ void TestModeGroupBox::initialForm()
     QCOMPARE(tile.size(), QSize(674, 484));
     QCOMPARE(tile.windowTitle(), QStringLiteral("GroupBox"));
     QVERIFY(tile.title().isEmpty());
-    QCOMPARE(tile.styleSheet(), QStringLiteral("QGroupBox#ModeGroupBox{border:4px solid ;}"));
+    QCOMPARE(tile.selectedFrame(), QString());
+    QCOMPARE(tile.numberFrame(), QString());
 
     const QVariantMap s = snapshot(tile);
     QCOMPARE(s["label_time_code.text"].toString(), QStringLiteral("00:00:00:00"));
@@ -271,22 +273,14 @@ void TestModeGroupBox::applySetting_data()
         << QVector<Step>{} << 94 << 0 << "x" << QVariantMap{{tc + "visible", false}};
     QTest::newRow("94 time code on again")
         << QVector<Step>{{94, 0}} << 94 << 1 << "x" << QVariantMap{{tc + "visible", true}};
-    QTest::newRow("63 border on")
-        << QVector<Step>{} << 63 << 1 << "x"
-        << QVariantMap{
-               {"tile.style",
-                "QGroupBox#ModeGroupBox{border:4px solid white;background-color:rgb(57,60,65);}"},
-               {number + "style",
-                "QLabel#win_text_label{border:4px solid white;background-color:rgb(57,60,65);}"},
-               {number + "bg", same(QColor(57, 60, 65))}};
-    QTest::newRow("63 border off")
-        << QVector<Step>{} << 63 << 0 << "x"
-        << QVariantMap{
-               {"tile.style",
-                "QGroupBox#ModeGroupBox{border:4px solid black;background-color:rgb(57,60,65);}"},
-               {number + "style",
-                "QLabel#win_text_label{border:4px solid black;background-color:rgb(57,60,65);}"},
-               {number + "bg", same(QColor(57, 60, 65))}};
+    QTest::newRow("63 border on") << QVector<Step>{} << 63 << 1 << "x"
+                                  << QVariantMap{{"tile.frame", "white"},
+                                                 {number + "frame", "white"},
+                                                 {number + "bg", same(QColor(57, 60, 65))}};
+    QTest::newRow("63 border off") << QVector<Step>{} << 63 << 0 << "x"
+                                   << QVariantMap{{"tile.frame", "black"},
+                                                  {number + "frame", "black"},
+                                                  {number + "bg", same(QColor(57, 60, 65))}};
     for (int code : {1, 29, 31, 53, 56, 58, 64, 83, 86, 92, 95, 255})
         QTest::addRow("%d ignored", code) << QVector<Step>{} << code << 0 << "x" << QVariantMap{};
 }
@@ -325,36 +319,47 @@ void TestModeGroupBox::frames_data()
 {
     QTest::addColumn<bool>("selected");
     QTest::addColumn<bool>("on");
-    QTest::addColumn<QString>("tileStyle");
-    QTest::addColumn<QString>("numberStyle");
-    const QString initialTile = "QGroupBox#ModeGroupBox{border:4px solid ;}";
-    QTest::newRow("selected on")
-        << true << true
-        << "QGroupBox#ModeGroupBox{border:4px solid white;background-color:rgb(57,60,65);}"
-        << QString();
-    QTest::newRow("selected off") << true << false << "QGroupBox#ModeGroupBox{border:0px;}"
-                                  << QString();
-    QTest::newRow("number on")
-        << false << true << initialTile
-        << "QLabel#win_text_label{border:4px solid white;background-color:rgb(57,60,65);}";
-    QTest::newRow("number off")
-        << false << false << initialTile
-        << "QLabel#win_text_label{border:0px;background-color:rgb(57,60,65);}";
+    QTest::addColumn<QString>("tileFrame");
+    QTest::addColumn<QString>("numberFrame");
+    QTest::newRow("selected on") << true << true << "white" << QString();
+    QTest::newRow("selected off") << true << false << "none" << QString();
+    QTest::newRow("number on") << false << true << QString() << "white";
+    QTest::newRow("number off") << false << false << QString() << "none";
 }
 
+// A frame set on a shown tile is drawn and measured at once: a white frame
+// four pixels wide round the tile or the number, the contents inside it.
 void TestModeGroupBox::frames()
 {
     QFETCH(bool, selected);
     QFETCH(bool, on);
-    QFETCH(QString, tileStyle);
-    QFETCH(QString, numberStyle);
+    QFETCH(QString, tileFrame);
+    QFETCH(QString, numberFrame);
     ModeGroupBox tile;
+    tile.resize(400, 300);
+    tile.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tile));
+    QLabel *number = label(tile, "win_text_label");
+    const int tileMargin = tile.contentsMargins().left();
     if (selected)
         tile.setSelectedFrame(on);
     else
         tile.setNumberFrame(on);
-    QCOMPARE(tile.styleSheet(), tileStyle);
-    QCOMPARE(label(tile, "win_text_label")->styleSheet(), numberStyle);
+    QCOMPARE(tile.selectedFrame(), tileFrame);
+    QCOMPARE(tile.numberFrame(), numberFrame);
+
+    const QColor white(Qt::white);
+    const QImage tileImage = render(&tile);
+    const QImage numberImage = render(number);
+    const QPoint tileEdge(1, tile.height() / 2);
+    const QPoint numberEdge(1, number->height() / 2);
+    if (selected) {
+        QCOMPARE(tileImage.pixelColor(tileEdge) == white, on);
+        QCOMPARE(tile.contentsMargins().left(), on ? tileMargin : tileMargin - 4);
+    } else {
+        QCOMPARE(numberImage.pixelColor(numberEdge), on ? white : QColor(57, 60, 65));
+        QCOMPARE(tile.contentsMargins().left(), tileMargin);
+    }
 }
 
 // What the labels draw under the tile's style sheets, not only what their palettes hold.
