@@ -148,7 +148,7 @@ void LVX_Widget::setModeButtonImage(int code, bool off)
     // all 36 buttons and restyles only the two that change.
     static const QHash<int, std::array<QString, 2>> sheets = [] {
         QHash<int, std::array<QString, 2>> all;
-        for (int each : preview::modeCodes()) {
+        for (int each : lv::layoutModeCodes) {
             const preview::Family *f = preview::familyOf(each);
             for (int state = 0; state < 2; ++state)
                 all[each][std::size_t(state)] =

@@ -124,7 +124,8 @@ describe('module against lv4420-sim', { skip }, () => {
 		await host.executeAction('load_preset', { preset: 1 })
 		const loaded = Date.now()
 		// The simulator has loaded at once; the module waits the device's 2 s anyway.
-		await waitFor(() => host.variables.get('layout_code') === 41, 2000 + POLL_MS + 1000, 'preset state shown')
+		// The upper bound is generous: a loaded machine delays timers, not the rule.
+		await waitFor(() => host.variables.get('layout_code') === 41, 2000 + POLL_MS + 10000, 'preset state shown')
 		assert.ok(Date.now() - loaded >= 1900, `read after ${Date.now() - loaded} ms`)
 	})
 

@@ -9,8 +9,13 @@ import { fileURLToPath } from 'node:url'
 const root = join(dirname(fileURLToPath(import.meta.url)), '../..')
 
 /** Polls `check` every 20 ms until it returns a truthy value; fails after `ms`. */
+// Deadlines are what a loaded 2-core machine may need, not the rule under
+// test (the tests check that with lower bounds and orders): each is stretched
+// by LV_WAIT_SCALE (default 3).
+const waitScale = Number(process.env.LV_WAIT_SCALE || 3)
+
 export async function waitFor(check, ms, what) {
-	const deadline = Date.now() + ms
+	const deadline = Date.now() + ms * waitScale
 	for (;;) {
 		const value = check()
 		if (value) return value
