@@ -203,9 +203,19 @@ private:
     int currentPage = -1;
     int layoutModeCode = 0;
 
-    // Preview tile sets A … N, tiles in window order, and the clocks of each set.
+    // Preview tile sets A … N, tiles in window order, and the clocks of each
+    // set; the sets are built when a layout is first shown (empty till then).
     std::array<QVector<ModeGroupBox *>, 14> tileSets{};
     std::array<QVector<QWidget *>, 14> tileSetClocks{};
+    void ensureTileSets();
+    void buildTileSet(int set);
+    // The last value and text of every tile attribute, by code · 16 + window - 1,
+    // for the tile sets built later.
+    struct TileAttribute {
+        int value;
+        QString text;
+    };
+    QMap<int, TileAttribute> tileAttributes;
 
     // Preview arrangement and layout-mode buttons (preview.cpp, layoutmodes.cpp).
     // arrangePreview lays out `code` when it belongs to the family of `family` windows.

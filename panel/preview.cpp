@@ -58,35 +58,57 @@ void LVX_Widget::buildPreview()
     setModeButtonTips();
 
     ui->g_sdi->hide();
-    for (int set = 0; set < preview::TileSetCount; ++set) {
-        const QVector<preview::Cell> &cells = preview::tileSetCells(set);
-        QVector<ModeGroupBox *> &tiles = tileSets[std::size_t(set)];
-        tiles.fill(nullptr, std::count_if(cells.begin(), cells.end(), [](const preview::Cell &c) {
-                       return c.member == preview::Member::Tile;
-                   }));
-        for (const preview::Cell &cell : cells) {
-            QWidget *widget = nullptr;
-            if (cell.member == preview::Member::Tile) {
-                // Made inside the preview, so the tile takes the window's style
-                // as it is built instead of being restyled when placed.
-                auto *tile = new ModeGroupBox(ui->groupBox_mode);
-                tiles[cell.window - 1] = tile;
-                widget = tile;
-                widget->setProperty("window", cell.window);
-            } else {
-                widget = createClock(cell.member, ui->groupBox_mode);
-                tileSetClocks[std::size_t(set)].append(widget);
-            }
-            // The tiles' object name carries their style sheets, so the set is a property.
-            widget->setProperty("tileSet", QString(QLatin1Char(char('A' + set))));
-            ui->gridLayout_mode->addWidget(widget, cell.row, cell.column, cell.rowSpan,
-                                           cell.columnSpan);
-        }
-    }
+    // The tile sets are built when the first layout is shown, not with the
+    // window: they are most of its widgets, and nothing shows them before a
+    // device is read.
     tileSetFrames.fill(-1);
-    hideAllTiles();
     for (int window = 1; window <= 16; ++window)
         setTileAttribute(0, window, 0, QStringLiteral("%1").arg(window));
+}
+
+void LVX_Widget::ensureTileSets()
+{
+    // All sets at once, in order: the preview's grid shares its spare room
+    // out by every member it holds, hidden ones included, so a set built
+    // alone would sit a pixel or two off.
+    if (!tileSets[0].isEmpty())
+        return;
+    for (int set = 0; set < preview::TileSetCount; ++set)
+        buildTileSet(set);
+}
+
+void LVX_Widget::buildTileSet(int set)
+{
+    QVector<ModeGroupBox *> &tiles = tileSets[std::size_t(set)];
+    const QVector<preview::Cell> &cells = preview::tileSetCells(set);
+    tiles.fill(nullptr, std::count_if(cells.begin(), cells.end(), [](const preview::Cell &c) {
+                   return c.member == preview::Member::Tile;
+               }));
+    for (const preview::Cell &cell : cells) {
+        QWidget *widget = nullptr;
+        if (cell.member == preview::Member::Tile) {
+            // Made inside the preview, so the tile takes the window's style
+            // as it is built instead of being restyled when placed.
+            auto *tile = new ModeGroupBox(ui->groupBox_mode);
+            tiles[cell.window - 1] = tile;
+            widget = tile;
+            widget->setProperty("window", cell.window);
+        } else {
+            widget = createClock(cell.member, ui->groupBox_mode);
+            tileSetClocks[std::size_t(set)].append(widget);
+        }
+        // The tiles' object name carries their style sheets, so the set is a property.
+        widget->setProperty("tileSet", QString(QLatin1Char(char('A' + set))));
+        widget->hide();
+        ui->gridLayout_mode->addWidget(widget, cell.row, cell.column, cell.rowSpan,
+                                       cell.columnSpan);
+    }
+    // The set shows what every set already shows.
+    for (auto it = tileAttributes.cbegin(); it != tileAttributes.cend(); ++it) {
+        const int window = it.key() % 16 + 1;
+        if (window <= tiles.size())
+            tiles[window - 1]->applySetting(quint8(it.key() / 16), it->value, it->text);
+    }
 }
 
 void LVX_Widget::hideAllTiles()
@@ -120,6 +142,7 @@ void LVX_Widget::setTileAttribute(int code, int window, int value, const QString
         return;
     if (code == BorderAttribute)
         tileSetFrames.fill(-1); // the border setting restyles the same frames
+    tileAttributes.insert(code * 16 + window - 1, TileAttribute{value, text});
     // Every set holds its windows 1 … n in order, so a set has the window when it is long enough.
     for (const QVector<ModeGroupBox *> &tiles : tileSets) {
         if (window <= tiles.size())
@@ -132,6 +155,7 @@ void LVX_Widget::arrangePreview(int family, int code)
     const preview::Arrangement *arrangement = preview::arrangementFor(code);
     if (!arrangement || preview::familyOf(code)->windows != family)
         return;
+    ensureTileSets();
     const std::size_t set = std::size_t(arrangement->set);
     const QVector<ModeGroupBox *> &tiles = tileSets[set];
     const QVector<preview::Cell> &cells = preview::tileSetCells(arrangement->set);

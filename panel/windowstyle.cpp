@@ -3,6 +3,7 @@
 #include "widgets/styles.h"
 
 #include <QStringList>
+#include <QtGlobal>
 
 namespace
 {
@@ -21,11 +22,17 @@ struct Scope {
     bool descendants;
 };
 
+// The handle thickness a style asks for carries no orientation, so the outer
+// row splitter's "height:1px" thins the handles of every splitter it reaches.
+// Under Qt 5 the column splitters have always kept handles 4 pixels wide (its
+// own sheet reached them too late to count), under Qt 6 they have had 1-pixel
+// ones: the rule reaches inside the outer splitter under Qt 6 only, and each
+// keeps the look it has had.
+constexpr bool RowHandlesReachInside = QT_VERSION_MAJOR >= 6;
+
 // Outer containers first: in one sheet a later rule of equal weight wins, as
-// an inner container's own sheet did. The splitters' rules hold for each
-// splitter alone: the handle thickness a style asks for carries no
-// orientation, so a row splitter's "height:1px" reaching the column splitters
-// inside it would thin their handles from 4 pixels to 1.
+// an inner container's own sheet did. The other splitters' rules hold for
+// each splitter alone.
 QString scopes()
 {
     const QString pressable = lvstyle::pressableButton();
@@ -36,7 +43,7 @@ QString scopes()
     const QByteArray comboGroupSheet = comboGroup.toLatin1();
     const QByteArray pressableSheet = pressable.toLatin1();
     const Scope table[] = {
-        {lvstyle::rowSplitter, "QSplitter", {QStringLiteral("splitter_8")}, false},
+        {lvstyle::rowSplitter, "QSplitter", {QStringLiteral("splitter_8")}, RowHandlesReachInside},
         {buttonGroupSheet.constData(), "QGroupBox", {QStringLiteral("groupBox_set")}, true},
         {comboGroupSheet.constData(), "QGroupBox", {QStringLiteral("groupBox_control")}, true},
         {lvstyle::columnSplitter, "QSplitter", {QStringLiteral("splitter_2")}, false},

@@ -180,7 +180,7 @@ for path in sorted(glob.glob(os.path.join(results, "bench_panel_*.json"))):
     for name, b in sorted(pick(load(os.path.basename(path)[:-5]) or []).items()):
         value = ms(b)
         goal = next((g for g in panel_goals if g[0].search(name)), None)
-        what = panel_names.get(name, name)
+        what = panel_names.get(name.split("/iterations:")[0], name)
         if goal:
             add(what, value, "%.3f ms" % value, "<= %g ms" % goal[1], goal[1])
         else:

@@ -57,6 +57,19 @@ const TileSetting tileSettings[] = {
 // invalid QColor would paint as opaque black.
 void setRoleColour(QLabel *label, QPalette::ColorRole role, const QColor &colour)
 {
+    // A status reply sets every colour of every tile again: a colour the label
+    // already has set in every group is left alone before any palette is
+    // copied (a copy that is changed duplicates all its brushes).
+    if (colour.isValid()) {
+        const QPalette &current = label->palette();
+        const QBrush wanted(colour);
+        bool alreadySet = true;
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            alreadySet = alreadySet && current.isBrushSet(group, role) &&
+                         current.brush(group, role) == wanted;
+        if (alreadySet)
+            return;
+    }
     QPalette palette = label->palette();
     if (colour.isValid()) {
         palette.setColor(role, colour);

@@ -3,6 +3,8 @@
 // layouts, the device bar in its states, the locked look, the title bar, the
 // settings window in both languages and an open list of each combo style.
 //
+// Each picture is taken in a process of its own (the program runs itself
+// with --scene NAME), so that no scene depends on the ones before it.
 // The pictures live in tests/panel/golden/qt<major>/; each Qt major version
 // keeps its own (their styles draw a few details differently). On a mismatch
 // the test writes the picture it got and a difference picture (differing
@@ -33,12 +35,15 @@
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -414,54 +419,81 @@ const Shot Shots[] = {
 
 } // namespace
 
+// One scene in a process of its own (the test program started with
+// --scene NAME): a window's look can depend on the windows a process made
+// before it (the locked look's dimming does), so every picture is taken in
+// a fresh process. Prints what went wrong and returns non-zero on a mismatch.
+int runScene(const QString &name)
+{
+    const Shot *shot = std::find_if(std::begin(Shots), std::end(Shots), [&name](const Shot &s) {
+        return name == QLatin1String(s.name);
+    });
+    if (shot == std::end(Shots)) {
+        std::fprintf(stderr, "no scene %s\n", qPrintable(name));
+        return 2;
+    }
+    setUpPanelTestApplication();
+    // No blinking text cursor: a focused field looks the same at any moment.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    const QImage actual = shot->take();
+    if (actual.isNull()) {
+        std::fprintf(stderr, "the scene could not be set up\n");
+        return 1;
+    }
+    const QString stored = goldenDir() + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (recording()) {
+        QDir().mkpath(goldenDir());
+        return actual.save(stored) ? 0 : 1;
+    }
+    QImage expected(stored);
+    if (expected.isNull()) {
+        std::fprintf(stderr, "%s is missing\n", qPrintable(stored));
+        return 1;
+    }
+    expected = expected.convertToFormat(QImage::Format_ARGB32);
+    int differing = 0;
+    const QImage diff = difference(expected, actual, differing);
+    if (differing == 0)
+        return 0;
+    QDir().mkpath(actualDir());
+    const QString base = actualDir() + QLatin1Char('/') + name;
+    actual.save(base + QStringLiteral(".png"));
+    diff.save(base + QStringLiteral("_diff.png"));
+    std::fprintf(stderr, "%d pixels differ (%dx%d against %dx%d); see %s\n", differing,
+                 actual.width(), actual.height(), expected.width(), expected.height(),
+                 qPrintable(actualDir()));
+    return 1;
+}
+
 class GoldenTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        setUpPanelTestApplication();
-        // No blinking text cursor: a focused field looks the same at any moment.
-        QGuiApplication::styleHints()->setCursorFlashTime(0);
-        QDir().mkpath(recording() ? goldenDir() : actualDir());
-    }
-
     void looksAsRecorded_data()
     {
-        QTest::addColumn<int>("shot");
-        for (int k = 0; k < int(std::size(Shots)); ++k)
-            QTest::newRow(Shots[k].name) << k;
+        QTest::addColumn<QString>("scene");
+        for (const Shot &shot : Shots)
+            QTest::newRow(shot.name) << QString::fromLatin1(shot.name);
     }
     void looksAsRecorded()
     {
-        QFETCH(int, shot);
-        const QString name = QLatin1String(Shots[shot].name);
-        const QImage actual = Shots[shot].take();
-        QVERIFY2(!actual.isNull(), "the scene could not be set up");
-        const QString stored = goldenDir() + QLatin1Char('/') + name + QStringLiteral(".png");
-        if (recording()) {
-            QVERIFY(actual.save(stored));
-            return;
+        QFETCH(QString, scene);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--scene"), scene});
+        QVERIFY(child.waitForStarted());
+        QVERIFY2(child.waitForFinished(60000), "the scene took more than a minute");
+        const QByteArray output = child.readAll();
+        // The panel's own debug lines are left out of the report.
+        QByteArrayList said;
+        for (const QByteArray &line : output.split('\n')) {
+            if (!line.startsWith("QDEBUG") && !line.contains("propagateSizeHints") &&
+                !line.trimmed().isEmpty())
+                said << line;
         }
-        QImage expected(stored);
-        QVERIFY2(!expected.isNull(), qPrintable(stored + QStringLiteral(" is missing")));
-        expected = expected.convertToFormat(QImage::Format_ARGB32);
-        int differing = 0;
-        const QImage diff = difference(expected, actual, differing);
-        if (differing != 0) {
-            const QString base = actualDir() + QLatin1Char('/') + name;
-            actual.save(base + QStringLiteral(".png"));
-            diff.save(base + QStringLiteral("_diff.png"));
-        }
-        QVERIFY2(differing == 0,
-                 qPrintable(QStringLiteral("%1 pixels differ (%2x%3 against %4x%5); see %6")
-                                .arg(differing)
-                                .arg(actual.width())
-                                .arg(actual.height())
-                                .arg(expected.width())
-                                .arg(expected.height())
-                                .arg(actualDir())));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 said.join('\n').constData());
     }
 };
 
@@ -478,6 +510,14 @@ int main(int argc, char *argv[])
         qunsetenv(name);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--scene") == 0) {
+        // Quiet: the panel's debug lines are not the scene's report.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type != QtDebugMsg && type != QtWarningMsg)
+                std::fprintf(stderr, "%s\n", qPrintable(text));
+        });
+        return runScene(QString::fromLocal8Bit(argv[2]));
+    }
     GoldenTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -211,6 +211,9 @@ class PagesTest : public QObject
         panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
         panel->setStatusPause(0);
+        // The preview's tiles exist once a layout is shown, as after the
+        // device's first reply: the factory layout.
+        panel->showLayoutMode(160);
     }
 
     // True once no reply is being applied and window 1's UMD field shows `text`.

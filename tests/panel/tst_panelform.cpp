@@ -626,10 +626,12 @@ private slots:
               "groupBox_3", "groupBox_set", "groupBox_14", "groupBox_13", "groupBox_7",
               "groupBox_mode", "btn_one_to_one", "comboBox_devName", "comboBox_language"})
             QVERIFY2(style(name).isEmpty(), name);
-        // Handles 4 pixels wide between columns, 1 pixel high between rows.
+        // Handles 1 pixel high between rows; between columns 4 pixels wide
+        // under Qt 5 and 1 pixel under Qt 6, as each has always drawn them.
+        const int columnHandle = QT_VERSION_MAJOR >= 6 ? 1 : 4;
         for (const char *name : {"splitter", "splitter_2", "splitter_3", "splitter_5"}) {
             QVERIFY2(style(name).isEmpty(), name);
-            QCOMPARE(w.findChild<QSplitter *>(name)->handleWidth(), 4);
+            QCOMPARE(w.findChild<QSplitter *>(name)->handleWidth(), columnHandle);
         }
         for (const char *name : {"splitter_4", "splitter_6", "splitter_7", "splitter_8"}) {
             QVERIFY2(style(name).isEmpty(), name);

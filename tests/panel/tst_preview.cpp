@@ -107,26 +107,18 @@ private slots:
     {
         lvInitResources();
         shared = std::make_unique<Panel>();
+        shared->w.showLayoutMode(160); // builds the tile sets
     }
     void cleanupTestCase() { shared.reset(); }
 
-    // After construction: 121 tiles and 10 clocks, all hidden, each tile
-    // numbered with its window, no button lit.
-    void builtOnceAndHidden()
+    // After construction no tile exists and no button is lit; the first
+    // layout shown builds every set inside the preview: 121 tiles and 10
+    // clocks, each tile numbered with its window, all hidden but the layout's.
+    // Switching through the modes then creates and deletes nothing.
+    void builtOnFirstUse()
     {
         Panel p;
-        const QList<QWidget *> members = previewMembers(p.w);
-        int tiles = 0;
-        for (QWidget *widget : members) {
-            QVERIFY(widget->isHidden());
-            QCOMPARE(widget->parentWidget(), p.preview);
-            if (auto *tile = qobject_cast<ModeGroupBox *>(widget)) {
-                ++tiles;
-                QCOMPARE(labelText(tile, "win_text_label"), widget->property("window").toString());
-            }
-        }
-        QCOMPARE(tiles, 121);
-        QCOMPARE(members.size() - tiles, 10);
+        QVERIFY(previewMembers(p.w).isEmpty());
         QVERIFY(p.w.findChild<QWidget *>(QStringLiteral("g_sdi"))->isHidden());
         QVERIFY(litButtons(p.w).isEmpty());
         for (QAbstractButton *button : p.w.findChildren<QAbstractButton *>()) {
@@ -134,7 +126,20 @@ private slots:
                 QVERIFY(button->styleSheet().endsWith(QLatin1String("_off.bmp)}")));
         }
 
-        // Switching through every mode creates and deletes nothing.
+        p.w.showLayoutMode(160); // set N
+        const QList<QWidget *> members = previewMembers(p.w);
+        int tiles = 0;
+        for (QWidget *widget : members) {
+            QCOMPARE(widget->parentWidget(), p.preview);
+            QCOMPARE(widget->isHidden(), widget->property("tileSet").toString() != "N");
+            if (auto *tile = qobject_cast<ModeGroupBox *>(widget)) {
+                ++tiles;
+                QCOMPARE(labelText(tile, "win_text_label"), widget->property("window").toString());
+            }
+        }
+        QCOMPARE(tiles, 121);
+        QCOMPARE(members.size() - tiles, 10);
+
         const int children = p.w.findChildren<QObject *>().size();
         for (int code : {1, 40, 42, 60, 82, 83, 92, 93, 102, 111, 121, 161})
             p.w.showLayoutMode(code);
@@ -287,6 +292,7 @@ private slots:
     void gridCells()
     {
         Panel p;
+        p.w.showLayoutMode(160); // builds the tile sets
         auto *grid = p.w.findChild<QGridLayout *>(QStringLiteral("gridLayout_mode"));
         auto cellOf = [grid](QWidget *widget) {
             int row = 0, column = 0, rows = 0, columns = 0;
