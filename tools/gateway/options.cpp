@@ -149,7 +149,7 @@ OptionsOutcome readGatewayOptions(const QStringList &arguments, GatewayOptions &
             if (d.isBroadcast() || d.isMulticast() || d == QHostAddress(QHostAddress::AnyIPv4))
                 refuse(QStringLiteral("--device: '%1' is not one device's address (allowed: a "
                                       "unicast IPv4 address)")
-                           .arg(parser.value(device)));
+                           .arg(escapedText(parser.value(device))));
             if (parser.isSet(baud))
                 refuse(QStringLiteral("--baud: only with --serial"));
         } else {
