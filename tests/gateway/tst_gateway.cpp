@@ -270,8 +270,10 @@ void TestGateway::statusMatchesController()
     QCOMPARE(gw::ctl(m_simPort, words("umd-text 4 LIVE")).code, 0);
     gw::Gateway gateway;
     QVERIFY(gateway.start(m_simPort));
-    const gw::HttpReply reply = gw::http(gateway.httpPort(), "GET", "/api/v1/status");
-    QCOMPARE(reply.status, 200);
+    // Until the device's first answer the status is 503 (see beforeFirstAnswer).
+    gw::HttpReply reply;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (reply = gw::http(gateway.httpPort(), "GET", "/api/v1/status")).status == 200, 10000);
     QCOMPARE(reply.header("Content-Type"), QByteArray("application/json"));
     QVERIFY(reply.header("Access-Control-Allow-Origin").isEmpty());
     QJsonObject api = reply.json();
