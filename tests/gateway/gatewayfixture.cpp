@@ -260,22 +260,11 @@ QJsonObject deviceState(quint16 port)
 
 CtlResult ctl(quint16 port, const QStringList &arguments)
 {
-    QProcess p;
-    p.start(QStringLiteral(CTL_PATH),
-            QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1"),
-                        QStringLiteral("--port"), QString::number(port),
-                        QStringLiteral("--local-port"), QStringLiteral("0")} +
-                arguments);
-    CtlResult r;
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return runProcess(QStringLiteral(CTL_PATH),
+                      QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1"),
+                                  QStringLiteral("--port"), QString::number(port),
+                                  QStringLiteral("--local-port"), QStringLiteral("0")} +
+                          arguments);
 }
 
 void sendDatagram(quint16 port, const QByteArray &bytes)

@@ -3,6 +3,8 @@
 // 127.0.0.1, HTTP requests and an event feed over real TCP connections, the
 // device's state read straight from it, and lv4420ctl runs.
 
+#include "support/process.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -114,11 +116,7 @@ private:
 // does not answer within 2 s.
 QJsonObject deviceState(quint16 port);
 
-struct CtlResult {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using CtlResult = ProcessResult;
 // lv4420ctl against the simulator on 127.0.0.1:`port`, from a free local port.
 CtlResult ctl(quint16 port, const QStringList &arguments);
 
