@@ -119,7 +119,9 @@ describe('module against lv4420-sim', { skip }, () => {
 		await host.executeAction('layout', { code: 41 })
 		await waitFor(() => host.variables.get('layout_code') === 41, 2000, 'layout 41')
 		await host.executeAction('save_preset', { preset: 1 })
-		await ctl(ctlPath, sim.port, 'layout', '42')
+		// Through the module's own queue, so that the save has left before the
+		// layout changes (the controller could overtake a save still queued).
+		await host.executeAction('layout', { code: 42 })
 		await waitFor(() => host.variables.get('layout_code') === 42, 2000, 'layout 42')
 		await host.executeAction('load_preset', { preset: 1 })
 		const loaded = Date.now()
