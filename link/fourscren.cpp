@@ -1,30 +1,12 @@
 #include "link/fourscren.h"
 
+#include "link/datagrams.h"
 #include "link/frame.h"
 
 #include <QDebug>
 #include <QSerialPort>
 #include <QUdpSocket>
 #include <algorithm>
-
-void drainDatagrams(
-    QUdpSocket *socket,
-    const std::function<void(const QByteArray &, const QHostAddress &, quint16)> &take)
-{
-    while (socket->hasPendingDatagrams()) {
-        const qint64 size = socket->pendingDatagramSize();
-        QByteArray datagram(int(std::max<qint64>(size, 1)), '\0');
-        QHostAddress sender;
-        quint16 port = 0;
-        const qint64 got = socket->readDatagram(datagram.data(), datagram.size(), &sender, &port);
-        if (got < 0)
-            break;
-        if (got == 0)
-            continue; // an empty datagram carries nothing; the next one may
-        datagram.truncate(int(got));
-        take(datagram, sender, port);
-    }
-}
 
 FourScren::FourScren(QObject *parent, const LinkEndpoints &endpoints)
     : QObject(parent), m_endpoints(endpoints), m_discoverySocket(new QUdpSocket(this))
@@ -116,7 +98,7 @@ void FourScren::storeDevice(const QByteArray &frame, const QHostAddress &sender)
 
 void FourScren::ReceiveDatagram()
 {
-    drainDatagrams(m_discoverySocket,
+    readAllDatagrams(m_discoverySocket,
                    [this](const QByteArray &datagram, const QHostAddress &from, quint16 port) {
                        collectFrames(datagram.constData(), int(datagram.size()), from, port);
                    });

@@ -80,8 +80,3 @@ private:
     std::array<DeviceEntry, MaxDevices> m_devices{};
 };
 
-// Reads every pending datagram of `socket` and hands each one with its sender
-// and the sender's port to `take`. Stops at a failed read.
-void drainDatagrams(
-    QUdpSocket *socket,
-    const std::function<void(const QByteArray &, const QHostAddress &, quint16)> &take);

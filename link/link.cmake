@@ -1,4 +1,6 @@
 target_sources(lvlink PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/datagrams.h
+  ${CMAKE_CURRENT_LIST_DIR}/datagrams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/endpoints.h
   ${CMAKE_CURRENT_LIST_DIR}/frame.h
   ${CMAKE_CURRENT_LIST_DIR}/frame.cpp

@@ -14,6 +14,8 @@ SenderReaders::Entry *SenderReaders::find(const QHostAddress &sender, quint16 po
 void SenderReaders::collect(const QHostAddress &sender, quint16 port, const char *data, int count,
                             const FrameReader::Deliver &deliver)
 {
+    if (count <= 0)
+        return; // an empty datagram carries nothing, and costs no sender's place
     Entry *entry = find(sender, port);
     if (!entry) {
         if (int(m_entries.size()) >= MaxSenders) {

@@ -1,5 +1,6 @@
 #include "protocol/lvx4420workdata.h"
 
+#include "link/datagrams.h"
 #include "link/frame.h"
 #include "protocol/frames.h"
 #include "protocol/statuspayload.h"
@@ -71,7 +72,7 @@ void LVX4420_workdata::ReceiveData()
     // anyone else on the LAN could otherwise rewrite the operator's display.
     bool targetOk = false;
     const quint32 target = m_targetHost.toIPv4Address(&targetOk);
-    drainDatagrams(
+    readAllDatagrams(
         m_commandSocket, [&](const QByteArray &datagram, const QHostAddress &from, quint16 port) {
             bool fromOk = false;
             const quint32 sender = from.toIPv4Address(&fromOk);

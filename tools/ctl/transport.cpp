@@ -1,6 +1,7 @@
 #include "tools/ctl/transport.h"
 
-#include <QNetworkDatagram>
+#include "link/datagrams.h"
+
 #include <QSerialPort>
 #include <QUdpSocket>
 
@@ -111,12 +112,8 @@ QString CtlTransport::flush(int timeoutMs)
 
 void CtlTransport::readUdp()
 {
-    while (m_udp->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = m_udp->receiveDatagram();
-        if (!datagram.isValid())
-            break;
-        emit received(datagram.data(), datagram.senderAddress());
-    }
+    readAllDatagrams(m_udp, [this](const QByteArray &datagram, const QHostAddress &sender,
+                                   quint16) { emit received(datagram, sender); });
 }
 
 void CtlTransport::readSerial()

@@ -1,9 +1,9 @@
 #include "tools/gateway/tsllistener.h"
 
-#include <QNetworkDatagram>
+#include "link/datagrams.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QUdpSocket>
 #include <memory>
 
@@ -70,19 +70,9 @@ void TslListener::take(const tsl::Packet &packet, std::atomic<quint64> &wellForm
 
 void TslListener::readDatagrams()
 {
-    m_readScheduled = false;
-    for (int n = 0; n < DatagramsPerTurn && m_udp->hasPendingDatagrams(); ++n) {
-        // One byte more than a packet may have: a longer datagram shows as such.
-        const QNetworkDatagram datagram = m_udp->receiveDatagram(tsl::MaxPacketSize + 1);
-        if (!datagram.isValid())
-            continue;
-        take(tsl::readDatagram(datagram.data(), m_tally), m_counters.udpPackets);
-    }
-    // A flood leaves the rest for the next turn, after the other events.
-    if (m_udp->hasPendingDatagrams() && !m_readScheduled) {
-        m_readScheduled = true;
-        QTimer::singleShot(0, this, &TslListener::readDatagrams);
-    }
+    readAllDatagrams(m_udp, [this](const QByteArray &datagram, const QHostAddress &, quint16) {
+        take(tsl::readDatagram(datagram, m_tally), m_counters.udpPackets);
+    });
 }
 
 void TslListener::acceptClients()

@@ -27,8 +27,6 @@ class TslListener : public QObject
 
 public:
     static constexpr int MaxTcpClients = 16;
-    // Datagrams read in one turn of the event loop; the rest wait for the next.
-    static constexpr int DatagramsPerTurn = 256;
 
     using Sink = std::function<void(const tsl::DisplayMessage &message)>;
 
@@ -53,5 +51,4 @@ private:
     QUdpSocket *m_udp = nullptr;
     QTcpServer *m_tcp = nullptr;
     int m_clients = 0;
-    bool m_readScheduled = false;
 };

@@ -1,9 +1,9 @@
 #include "tools/sim/simserver.h"
 
+#include "link/datagrams.h"
 #include "link/frame.h"
 #include "tools/sim/devicestate.h"
 
-#include <QNetworkDatagram>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUdpSocket>
@@ -106,18 +106,13 @@ void SimServer::closeSerial()
 
 void SimServer::readDatagrams()
 {
-    while (m_udp->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = m_udp->receiveDatagram();
-        if (!datagram.isValid())
-            break;
-        const QHostAddress sender = datagram.senderAddress();
-        const quint16 senderPort = quint16(datagram.senderPort());
+    readAllDatagrams(m_udp, [this](const QByteArray &bytes, const QHostAddress &sender,
+                                   quint16 senderPort) {
         const QString from = QStringLiteral("udp %1:%2")
                                  .arg(QHostAddress(sender.toIPv4Address()).toString())
                                  .arg(senderPort);
         // Each datagram is read on its own: pieces of different senders never
         // join into one frame.
-        const QByteArray bytes = datagram.data();
         FrameReader reader;
         bool any = false;
         int framed = 0;
@@ -134,7 +129,7 @@ void SimServer::readDatagrams()
             log(QStringLiteral("%1 %2 bytes without a frame: ignored")
                     .arg(from)
                     .arg(bytes.size() - framed));
-    }
+    });
 }
 
 void SimServer::readSerial()

@@ -1,0 +1,42 @@
+#include "link/datagrams.h"
+
+#include <QSignalBlocker>
+#include <QUdpSocket>
+#include <algorithm>
+
+namespace
+{
+
+// The largest payload an IPv4 UDP datagram can carry.
+constexpr int MaxDatagram = 65507;
+
+} // namespace
+
+int readAllDatagrams(QUdpSocket *socket, const DatagramSink &take)
+{
+    int read = 0;
+    for (;;) {
+        const bool waiting = socket->hasPendingDatagrams();
+        if (!waiting && read > 0)
+            return read;
+        // With nothing waiting the size is unknown: room for the largest.
+        const qint64 size = waiting ? socket->pendingDatagramSize() : MaxDatagram;
+        QByteArray datagram(int(std::clamp<qint64>(size, 1, MaxDatagram)), '\0');
+        QHostAddress sender;
+        quint16 port = 0;
+        qint64 got = 0;
+        if (waiting) {
+            got = socket->readDatagram(datagram.data(), datagram.size(), &sender, &port);
+        } else {
+            // "No datagram available" is the expected answer here, not a
+            // fault of the socket's to report.
+            const QSignalBlocker quiet(socket);
+            got = socket->readDatagram(datagram.data(), datagram.size(), &sender, &port);
+        }
+        if (got < 0)
+            return read;
+        ++read;
+        datagram.truncate(int(got));
+        take(datagram, sender, port);
+    }
+}
