@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -56,6 +57,8 @@ private slots:
 
     void tslVariants_data();
     void tslVariants();
+    void tslUdpProbeAfterBursts_data();
+    void tslUdpProbeAfterBursts();
     void inputMappingFollowsRoutes();
     void tallyRestoresColour_data();
     void tallyRestoresColour();
@@ -178,6 +181,57 @@ void TestGateway::tslVariants()
                                      .toObject();
     QCOMPARE(counters.value(QLatin1String(tcp ? "tcpPackets" : "udpPackets")).toInt(), tcp ? 2 : 1);
     QCOMPARE(counters.value(QLatin1String("malformed")).toInt(), 1);
+    QCOMPARE(gateway.stop(), 0);
+}
+
+void TestGateway::tslUdpProbeAfterBursts_data()
+{
+    QTest::addColumn<int>("perMs"); // datagrams sent each millisecond; 0: all at once
+    QTest::addColumn<int>("count");
+    QTest::newRow("four bursts of 1000") << 0 << 4000;
+    QTest::newRow("5000 a second for 2 s") << 5 << 10000;
+}
+
+void TestGateway::tslUdpProbeAfterBursts()
+{
+    // A flood, far more than the socket holds, then one probe label: the
+    // probe reaches the device. Three rounds, since a reader that can go deaf
+    // does not do so after every flood.
+    QFETCH(int, perMs);
+    QFETCH(int, count);
+    gw::Gateway gateway;
+    QVERIFY(gateway.start(m_simPort));
+    QUdpSocket studio;
+    QVERIFY(studio.bind(QHostAddress::LocalHost, 0));
+    int sent = 0;
+    const auto send = [&](int n) {
+        for (; n > 0 && sent < count; --n, ++sent)
+            studio.writeDatagram(
+                v5({{1, textTally(sent % 3 + 1), QStringLiteral("B%1").arg(sent)}}),
+                QHostAddress::LocalHost, gateway.tslUdpPort());
+    };
+    // Paced by the clock: as many as are due at each tick of the timer.
+    QElapsedTimer clock;
+    QTimer pace;
+    pace.setInterval(1);
+    connect(&pace, &QTimer::timeout, this, [&] { send(int(clock.elapsed()) * perMs - sent); });
+    for (int round = 1; round <= 3; ++round) {
+        sent = 0;
+        if (perMs == 0) {
+            send(count);
+        } else {
+            clock.start();
+            pace.start();
+            QTRY_VERIFY_WITH_TIMEOUT(sent == count, 20000);
+            pace.stop();
+        }
+        QTest::qWait(100);
+        const QString probe = QStringLiteral("PROBE %1").arg(round);
+        studio.writeDatagram(v5({{2, textTally(1), probe}}), QHostAddress::LocalHost,
+                             gateway.tslUdpPort());
+        QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("windows[1].umdText")), QJsonValue(probe),
+                                  10000);
+    }
     QCOMPARE(gateway.stop(), 0);
 }
 

@@ -1,7 +1,12 @@
 // The controller's line to the device, seen from outside the process: the
-// sockets it holds while it waits for an answer, and a write that fails.
+// sockets it holds while it waits for an answer, a flood in front of the
+// answer, and a write that fails.
 
+#include "protocol/statuspayload.h"
 #include "support/process.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QDir>
 #include <QNetworkDatagram>
@@ -17,6 +22,7 @@ class TestCtlLine : public QObject
 private slots:
     void oneSocketWhileWaiting_data();
     void oneSocketWhileWaiting();
+    void answerAfterBursts();
     void failedWriteIsTransportError();
 };
 
@@ -72,6 +78,36 @@ void TestCtlLine::oneSocketWhileWaiting()
     QCOMPARE(socketsOf(ctl.processId()), 1);
     ctl.kill();
     ctl.waitForFinished();
+}
+
+void TestCtlLine::answerAfterBursts()
+{
+    // The device answers the read-all behind four bursts of 1,000 datagrams
+    // of noise, far more than the controller's socket holds: the answer is
+    // still read.
+    QUdpSocket device;
+    QVERIFY(device.bind(QHostAddress::LocalHost, 0));
+    QProcess ctl;
+    ctl.start(QStringLiteral(CTL_PATH),
+              QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1"),
+                          QStringLiteral("--port"), QString::number(device.localPort()),
+                          QStringLiteral("--local-port"), QStringLiteral("0"),
+                          QStringLiteral("--timeout"), QStringLiteral("20000"),
+                          QStringLiteral("status")});
+    QVERIFY(ctl.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(device.hasPendingDatagrams(), 10000);
+    const QNetworkDatagram request = device.receiveDatagram();
+    const QByteArray noise = QByteArray::fromHex("a56c1400") + QByteArray(36, 'n');
+    for (int i = 0; i < 4000; ++i)
+        device.writeDatagram(request.makeReply(noise));
+    QTest::qWait(50);
+    StatusPayload status;
+    status.layoutModeCode = 42;
+    device.writeDatagram(request.makeReply(status.toFrame(1)));
+    QVERIFY(ctl.waitForFinished(30000));
+    QCOMPARE(ctl.exitCode(), 0);
+    const QJsonObject printed = QJsonDocument::fromJson(ctl.readAllStandardOutput()).object();
+    QCOMPARE(printed.value(QStringLiteral("layout")).toInt(), 42);
 }
 
 void TestCtlLine::failedWriteIsTransportError()

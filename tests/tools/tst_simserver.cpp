@@ -3,6 +3,8 @@
 
 #include "link/frame.h"
 #include "link/framereader.h"
+#include "protocol/frames.h"
+#include "support/readnotification.h"
 #include "tools/sim/devicestate.h"
 #include "tools/sim/simserver.h"
 
@@ -119,6 +121,8 @@ class TstSimServer : public QObject
 
 private slots:
     void udpFrameBehindFalseHeader();
+    void udpProbeAfterBursts_data();
+    void udpProbeAfterBursts();
     void serialFrameBehindFalseHeader();
     void serialRepliesWaitForRoom();
     void serialBacklogIsBounded();
@@ -143,6 +147,41 @@ void TstSimServer::udpFrameBehindFalseHeader()
     QTRY_VERIFY(client.hasPendingDatagrams());
     QCOMPARE(client.receiveDatagram().data(), state.statusFrame(1));
     QVERIFY2(log.filter("4 bytes without a frame").size() == 1, qPrintable(log.join('\n')));
+}
+
+void TstSimServer::udpProbeAfterBursts_data()
+{
+    QTest::addColumn<bool>("staleNotification");
+    QTest::addColumn<int>("bursts");
+    QTest::newRow("four bursts of 1000") << false << 4;
+    QTest::newRow("a notification that finds nothing") << true << 0;
+    QTest::newRow("nothing found, then bursts") << true << 4;
+}
+
+void TstSimServer::udpProbeAfterBursts()
+{
+    // Far more commands than the socket holds, then one more: the last one
+    // is read and applied, whatever was lost before it.
+    QFETCH(bool, staleNotification);
+    QFETCH(int, bursts);
+    DeviceState state;
+    SimServer server(state);
+    server.setLog([](const QString &) {});
+    QVERIFY(server.listen(QHostAddress("127.0.0.1"), 0, nullptr));
+    if (staleNotification) {
+        QUdpSocket *socket = server.findChild<QUdpSocket *>();
+        QVERIFY(socket && notifyRead(*socket));
+    }
+    QUdpSocket client;
+    QVERIFY(client.bind(QHostAddress("127.0.0.1"), 0));
+    lv::FrameTarget target;
+    const QByteArray layout1 = lv::frames::layoutMode(target, 1);
+    for (int i = 0; i < bursts * 1000; ++i)
+        client.writeDatagram(layout1, QHostAddress("127.0.0.1"), server.port());
+    QTest::qWait(50);
+    client.writeDatagram(lv::frames::layoutMode(target, 42), QHostAddress("127.0.0.1"),
+                         server.port());
+    QTRY_COMPARE_WITH_TIMEOUT(int(state.status().layoutModeCode), 42, 10000);
 }
 
 void TstSimServer::serialFrameBehindFalseHeader()
