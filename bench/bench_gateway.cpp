@@ -15,6 +15,11 @@
 //                       change). The median of three runs: on a busy machine
 //                       a process not scheduled for a few hundred
 //                       milliseconds loses datagrams in the kernel.
+//   BM_TslUdpLossless   TSL datagrams from one sender at rising rates (half
+//                       a second each, 10,000/s up to 400,000/s): the
+//                       highest rate at which the gateway counted every one.
+//                       Then a flood it cannot keep up with, and one probe
+//                       label: whether the probe still reached the device.
 //   BM_Idle             10 s with the default heartbeat: processor use.
 
 #include "gateway/gatewayfixture.h"
@@ -262,6 +267,79 @@ void BM_TslLabelChanges(benchmark::State &state)
     }
 }
 
+// The gateway's count of well-formed TSL datagrams, once it has stopped
+// rising (at most 3 s).
+double settledUdpCount(quint16 httpPort)
+{
+    const auto count = [httpPort] {
+        return gw::http(httpPort, "GET", "/api/v1/status")
+            .json()
+            .value(QLatin1String("tsl"))
+            .toObject()
+            .value(QLatin1String("udpPackets"))
+            .toDouble();
+    };
+    double last = count();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const double now = count();
+        if (now == last)
+            break;
+        last = now;
+    }
+    return last;
+}
+
+void BM_TslUdpLossless(benchmark::State &state)
+{
+    for (auto _ : state) {
+        RecordingDevice device;
+        gw::Gateway gateway;
+        if (!gateway.start(device.port(),
+                           {QStringLiteral("--heartbeat-ms"), QStringLiteral("2000")})) {
+            state.SkipWithError("the gateway did not start");
+            return;
+        }
+        QUdpSocket sender;
+        const auto send = [&](int number) {
+            const QByteArray packet = tslpackets::v5(
+                {{quint16(number % 8 + 1), tslpackets::textTally(number % 4),
+                  QStringLiteral("R%1").arg(number)}});
+            sender.writeDatagram(packet, QHostAddress::LocalHost, gateway.tslUdpPort());
+        };
+        double lossless = 0;
+        int number = 0;
+        for (const int rate : {10000, 20000, 50000, 100000, 200000, 400000}) {
+            const double before = settledUdpCount(gateway.httpPort());
+            const int perTick = rate / 1000; // one tick a millisecond, half a second
+            const auto start = std::chrono::steady_clock::now();
+            for (int tick = 0; tick < 500; ++tick) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(tick));
+                for (int i = 0; i < perTick; ++i)
+                    send(number++);
+            }
+            const double sent = 500.0 * perTick;
+            if (settledUdpCount(gateway.httpPort()) - before < sent)
+                break;
+            lossless = rate;
+        }
+        // Far more at once than the socket holds, then the probe.
+        for (int i = 0; i < 20000; ++i)
+            send(number++);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sender.writeDatagram(tslpackets::v5({{16, tslpackets::textTally(1), QStringLiteral("PROBE")}}),
+                             QHostAddress::LocalHost, gateway.tslUdpPort());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (device.umdText(16) != QStringLiteral("PROBE") &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        state.counters["lossless_per_s"] = lossless;
+        state.counters["deaf_after"] = device.umdText(16) == QStringLiteral("PROBE") ? 0 : 1;
+        gateway.stop();
+    }
+}
+
 void BM_Idle(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -294,6 +372,7 @@ BENCHMARK(BM_TslLabelChanges)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_TslUdpLossless)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Idle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

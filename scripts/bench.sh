@@ -155,6 +155,12 @@ for name, b in pick(load("bench_gateway") or []).items():
             "yes", 1, at_most=False)
         rows.append(("gateway: processor per label change", "%.1f us (%.2f%% of a core at 1,000/s)"
                      % (b["cpu_us_per_change"], b["gateway_cpu_pct"]), "-", None))
+    if "lossless_per_s" in b:
+        add("gateway: TSL datagrams a second read before any is lost (one sender)",
+            b["lossless_per_s"], "%.0f/s" % b["lossless_per_s"], ">= 50000/s", 50000,
+            at_most=False)
+        add("gateway: deaf to TSL over UDP after a flood", b["deaf_after"],
+            "yes" if b["deaf_after"] else "no", "no", 0)
     if "idle_cpu_pct" in b:
         add("gateway idle with the heartbeat, processor", b["idle_cpu_pct"],
             "%.3f%% of a core" % b["idle_cpu_pct"], "<= 1%", 1)
