@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the three programs (not the tests and
-# benchmarks, which ./test.sh builds), and starts the control panel.
+# Installs what is missing, builds the four programs (panel, simulator,
+# controller and gateway; not the tests and benchmarks, which ./test.sh
+# builds), and starts the control panel.
 #
 #   ./run.sh [panel options]        the panel next to a simulated device: starts
 #                                   lv4420-sim on 127.0.0.1 port 7001 and points
 #                                   the panel at it; the simulator stops when the
-#                                   panel exits
+#                                   panel exits; prints the controller and
+#                                   gateway command lines that reach it
 #   ./run.sh --lan [panel options]  the panel alone, talking to real devices on
 #                                   the LAN (broadcast 255.255.255.255, port 7000)
 #
-# Without a display the panel runs under xvfb-run (nothing is visible then);
-# with QT_QPA_PLATFORM=offscreen it draws off screen.
+# Without a display the panel runs under xvfb-run, on a 1920x1080 screen
+# (nothing is visible then); with QT_QPA_PLATFORM=offscreen it draws off screen.
 # The panel (with its Xvfb) runs in a process group of its own; Ctrl-C, TERM,
 # HUP or the end of this script stop that whole group and the simulator.
 #
@@ -18,13 +20,18 @@
 # build/) without installing or building; LV_SIM_PORT moves the simulator
 # (default 7001).
 set -euo pipefail
+start_dir=$PWD
 cd "$(dirname "$0")"
 if [ "${LV_SKIP_SETUP:-0}" = 1 ] && [ -d "${LV_BUILD:-build}" ]; then
   LV_BUILD="$(cd "${LV_BUILD:-build}" && pwd)"
 else
   # Only what this script starts, and the libraries they link.
-  source scripts/setup.sh --targets lv4420-panel lv4420-sim lv4420ctl
+  source scripts/setup.sh --targets lv4420-panel lv4420-sim lv4420ctl lv4420-gateway
 fi
+case $LV_BUILD in
+  /*) ;;
+  *) LV_BUILD=$PWD/$LV_BUILD ;;
+esac
 
 lan=0
 if [ "${1:-}" = "--lan" ]; then
@@ -34,6 +41,14 @@ fi
 
 find_exe() {
   find "$LV_BUILD" -maxdepth 3 -type f -name "$1" -perm -u+x | head -n 1
+}
+
+# A path as it is typed in the directory run.sh was started from.
+shown_path() {
+  case $1 in
+    "$start_dir"/*) printf '%s\n' "${1#"$start_dir"/}" ;;
+    *) printf '%s\n' "$1" ;;
+  esac
 }
 
 panel=$(find_exe lv4420-panel)
@@ -48,7 +63,7 @@ if [ "${QT_QPA_PLATFORM:-}" = offscreen ]; then
 elif [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   if command -v xvfb-run >/dev/null 2>&1; then
     echo "No display: running the panel under xvfb-run (it will not be visible)."
-    launcher=(xvfb-run -a)
+    launcher=(xvfb-run -a -s "-screen 0 1920x1080x24")
   else
     echo "No display and no xvfb-run: using the offscreen platform."
     export QT_QPA_PLATFORM=offscreen
@@ -133,6 +148,17 @@ else
       sim_pid=""
     else
       echo "Simulated device lv4420-sim running on 127.0.0.1:$sim_port (pid $sim_pid)."
+      ctl=$(find_exe lv4420ctl)
+      gateway=$(find_exe lv4420-gateway)
+      if [ -n "$ctl" ] || [ -n "$gateway" ]; then
+        echo "From another terminal, while the panel is open:"
+        if [ -n "$ctl" ]; then
+          echo "  $(shown_path "$ctl") --device 127.0.0.1 --port $sim_port --local-port 0 status"
+        fi
+        if [ -n "$gateway" ]; then
+          echo "  $(shown_path "$gateway") --device 127.0.0.1 --port $sim_port --local-port 0 --tsl-udp 127.0.0.1:8900"
+        fi
+      fi
     fi
   else
     echo "lv4420-sim is not built in this tree; starting the panel without a simulated device." >&2

@@ -2,7 +2,8 @@
 # run.sh without a display, interrupted three ways (Ctrl-C, that is INT to its
 # process group; TERM; HUP), leaves no process behind: not the panel, not its
 # Xvfb, not the simulator. Ctrl-C once more with the panel drawing off screen,
-# without an Xvfb whose end would take the panel along.
+# without an Xvfb whose end would take the panel along. Each time, the
+# controller command line run.sh prints reaches its simulator as printed.
 #
 #   run_sh_stops.sh SOURCE_DIR BUILD_DIR
 #
@@ -14,6 +15,10 @@ build=$2
 
 if [ -z "${LV_IN_PRIVATE_NET:-}" ] && unshare -rn true 2>/dev/null; then
   LV_IN_PRIVATE_NET=1 exec unshare -rn "$0" "$@"
+fi
+# A new namespace's loopback starts down.
+if [ -n "${LV_IN_PRIVATE_NET:-}" ]; then
+  ip link set lo up
 fi
 
 work=$(mktemp -d)
@@ -30,6 +35,7 @@ wait_for() {
 }
 
 failures=0
+sim_port=$((20000 + $$ % 20000))
 for run in INT-to-group:xvfb TERM:xvfb HUP:xvfb INT-to-group:offscreen; do
   way=${run%%:*}
   platform=${run#*:}
@@ -45,7 +51,7 @@ for run in INT-to-group:xvfb TERM:xvfb HUP:xvfb INT-to-group:offscreen; do
   set -m
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LV_SKIP_SETUP=1 LV_BUILD="$build" \
     "${extra[@]}" \
-    LV_SIM_PORT=$((20000 + $$ % 20000)) \
+    LV_SIM_PORT=$sim_port \
     setsid bash -c 'echo $$ >"$0"; exec "$1/run.sh"' "$pidfile" "$root" >"$log" 2>&1 </dev/null &
   set +m
   wait_for '[ -s "$pidfile" ]' 50
@@ -56,6 +62,17 @@ for run in INT-to-group:xvfb TERM:xvfb HUP:xvfb INT-to-group:offscreen; do
     cat "$log"
     failures=$((failures + 1))
   else
+    # The printed line names the simulator's port and works as pasted.
+    ctl_line=$(grep -m 1 -- "lv4420ctl --device 127.0.0.1 --port $sim_port --local-port 0 status" "$log" || true)
+    if [ -z "$ctl_line" ]; then
+      echo "FAIL ($run): no controller command line for port $sim_port"
+      cat "$log"
+      failures=$((failures + 1))
+    elif ! bash -c "$ctl_line" >"$work/status" 2>&1 || ! grep -q '"name": "QUAD SPLIT"' "$work/status"; then
+      echo "FAIL ($run): the printed command did not read the simulator: $ctl_line"
+      cat "$work/status"
+      failures=$((failures + 1))
+    fi
     case $way in
       INT-to-group) kill -INT -- "-$sid" ;;
       TERM) kill -TERM "$sid" ;;
