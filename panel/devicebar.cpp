@@ -8,6 +8,7 @@
 #include "link/frame.h"
 #include "link/ipv4.h"
 #include "panel/appcontext.h"
+#include "panel/operatoredits.h"
 #include "protocol/linkmonitor.h"
 #include "protocol/lvx4420workdata.h"
 #include "settings/setwidget.h"
@@ -332,7 +333,8 @@ void LVX_Widget::showDeviceName(const QString &name)
 {
     // The factory name is shown as the product's name.
     const bool factoryName = name == QLatin1String("LV4420") || name == QLatin1String("lv4420");
-    ui->lineEdit_custom_name->setText(factoryName ? QStringLiteral("QUAD SPLIT") : name);
+    operatoredits::showReported(ui->lineEdit_custom_name,
+                                factoryName ? QStringLiteral("QUAD SPLIT") : name);
 }
 
 void LVX_Widget::on_lineEdit_custom_name_editingFinished()

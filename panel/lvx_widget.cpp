@@ -6,6 +6,7 @@
 
 #include "link/ipv4.h"
 #include "panel/appcontext.h"
+#include "panel/operatoredits.h"
 #include "panel/windowstyle.h"
 #include "protocol/linkmonitor.h"
 #include "protocol/lvx4420workdata.h"
@@ -20,6 +21,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QListView>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <functional>
@@ -70,6 +72,13 @@ LVX_Widget::LVX_Widget(QWidget *parent, const LinkEndpoints &endpoints)
     setStyleSheet(windowstyle::windowSheet());
     createDeviceObjects(endpoints);
     createLinkMonitor();
+    heldComboIndexes = new HeldComboIndexes(
+        [this](QComboBox *combo, int index) {
+            // The device's value: shown, never sent back.
+            const QScopedValueRollback<bool> quiet(applyingStatus, true);
+            combo->setCurrentIndex(index);
+        },
+        this);
     applyStyles();
     fillComboBoxes();
     setUpUmdTextFields();

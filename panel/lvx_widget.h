@@ -27,6 +27,9 @@ class Ui_LVX_Widget;
 // layout and the six setting pages. It owns the discovery link (scanLink), the
 // protocol object every command goes through (workData) and the connection
 // settings window (settingsPanel).
+class HeldComboIndexes;
+class QComboBox;
+
 class LVX_Widget : public QWidget
 {
     Q_OBJECT
@@ -353,4 +356,12 @@ private:
     // The UMD texts the device holds as far as the panel knows (reported or
     // sent): a finished edit is sent only when it differs.
     std::array<QString, 16> umdTextsKnown{};
+    // The texts the panel itself last left in the UMD text fields: a field
+    // that holds another text at the end of an edit was changed by the
+    // operator, typed or not.
+    std::array<QString, 16> umdTextsShown{};
+    // A reply's index for a combo box whose list the operator has open waits
+    // until the list closes (operatoredits.cpp).
+    HeldComboIndexes *heldComboIndexes = nullptr;
+    void showReportedIndex(QComboBox *combo, int index);
 };

@@ -71,7 +71,7 @@ void LVX_Widget::loadColourSelectors(QComboBox *windowSelector, int index)
         const ColourSelector &s = colourSelectors[k];
         const int row = windowcache::colourRowOf(lv::colorKinds[k].code);
         if (ui->*s.windowSelector == windowSelector)
-            (ui->*s.combo)->setCurrentIndex(windowAttrCache[size_t(row)][column]);
+            showReportedIndex(ui->*s.combo, windowAttrCache[size_t(row)][column]);
     }
 }
 

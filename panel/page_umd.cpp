@@ -3,6 +3,7 @@
 #include "panel/lvx_widget.h"
 
 #include "panel/masterswitch.h"
+#include "panel/operatoredits.h"
 #include "protocol/lvx4420workdata.h"
 #include "protocol/tables.h"
 #include "ui_lvx_widget.h"
@@ -90,7 +91,9 @@ void LVX_Widget::setUpUmdTextFields()
     for (int n = 0; n < Windows; ++n) {
         QLineEdit *const field = ui->*umdTextFields[n];
         field->setValidator(new UmdTextValidator(field));
+        operatoredits::watchTyping(field);
         umdTextsKnown[size_t(n)] = field->text();
+        umdTextsShown[size_t(n)] = field->text();
     }
 }
 
@@ -111,11 +114,20 @@ void LVX_Widget::umdTextEdited(int window)
 {
     if (!validWindow(window))
         return;
-    QString text = (ui->*umdTextFields[window - 1])->text();
-    // Only the operator's change is sent, once: the text a reply put there, a
-    // visit without typing, or a second finish of the same edit (Enter, then
-    // a click elsewhere) sends nothing.
+    QLineEdit *const field = ui->*umdTextFields[window - 1];
     QString &known = umdTextsKnown[size_t(window - 1)];
+    // An edit finished without typing (a visit, or a second finish of the
+    // same edit: Enter, then a click elsewhere) sends nothing; the field shows
+    // the text the device holds, which replies left alone meanwhile.
+    QString &shown = umdTextsShown[size_t(window - 1)];
+    const bool typed = operatoredits::takeTyping(field);
+    if (!typed && field->text() == shown) {
+        if (operatoredits::showReported(field, known))
+            shown = known;
+        return;
+    }
+    QString text = field->text();
+    shown = text;
     if (text == known)
         return;
     known = text;
@@ -124,8 +136,10 @@ void LVX_Widget::umdTextEdited(int window)
     // a longer text got in some other way, never through a surrogate pair.
     int end = int(text.size());
     fitUmdText(text, end);
-    if (!applyingStatus)
-        workData->sendUmdText(cInterface, window, text);
+    // The operator's text is sent even while a reply is being applied: the
+    // reply's own texts never finish an edit, and the device is read again
+    // after the pause once something was sent.
+    workData->sendUmdText(cInterface, window, text);
 }
 
 void LVX_Widget::setWindowUmd(int window, bool on)

@@ -12,6 +12,8 @@ target_sources(lvpanel PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/layoutmodes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/masterswitch.h
   ${CMAKE_CURRENT_LIST_DIR}/numberednames.h
+  ${CMAKE_CURRENT_LIST_DIR}/operatoredits.h
+  ${CMAKE_CURRENT_LIST_DIR}/operatoredits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_sources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_umd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_audio.cpp

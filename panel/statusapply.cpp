@@ -9,6 +9,7 @@
 #include "panel/lvx_widget.h"
 
 #include "panel/numberednames.h"
+#include "panel/operatoredits.h"
 #include "panel/previewlayouts.h"
 #include "panel/windowcache.h"
 #include "protocol/colorkinds.h"
@@ -84,9 +85,12 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
         showWindowUmdText(n, status.windows[size_t(n - 1)].umdText);
     findStatusWidgets();
     for (int n = 1; n <= Windows; ++n) {
-        QLineEdit *edit = umdTextField(n);
-        edit->setText(status.windows[size_t(n - 1)].umdText);
-        umdTextsKnown[size_t(n - 1)] = edit->text();
+        // A field the operator is typing in keeps the typing; the reported
+        // text is what the finished edit is compared with.
+        const QString &reported = status.windows[size_t(n - 1)].umdText;
+        if (operatoredits::showReported(umdTextField(n), reported))
+            umdTextsShown[size_t(n - 1)] = reported;
+        umdTextsKnown[size_t(n - 1)] = reported;
     }
 
     // Arranging the preview restyles and resizes a whole tile set: it is done
@@ -104,7 +108,7 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
         statusLayoutArea = previewArea;
     }
     if (knownLayout && family >= 0)
-        ui->comboBox_select_win->setCurrentIndex(family);
+        showReportedIndex(ui->comboBox_select_win, family);
     showOutputFormat(status.outputFormatCode);
 
     // The pause lets a new layout settle; the heartbeat's reply with the
@@ -155,15 +159,15 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
     for (int n = 1; n <= Windows; ++n) {
         const size_t at = size_t(n - 1);
         if (QComboBox *combo = statusWindowSources[at])
-            combo->setCurrentIndex(int(status.windows[at].source) - 1);
+            showReportedIndex(combo, int(status.windows[at].source) - 1);
         if (QComboBox *combo = statusSwitcherSources[at])
-            combo->setCurrentIndex(int(status.switcherSource[at]) - 1);
+            showReportedIndex(combo, int(status.switcherSource[at]) - 1);
     }
 
     followWorkingMode(status.switcherMode);
-    ui->comboBox_audio_source_from->setCurrentIndex(status.audioSource);
+    showReportedIndex(ui->comboBox_audio_source_from, status.audioSource);
     setAllFormatStatus(status.formatStatus);
-    ui->comboBox_border_color->setCurrentIndex(status.border ? 1 : 0);
+    showReportedIndex(ui->comboBox_border_color, status.border ? 1 : 0);
     lastAppliedFrame = frame;
     commandsAtLastApply = workData->commandsSent();
     return true;
@@ -182,5 +186,10 @@ void LVX_Widget::findStatusWidgets()
 void LVX_Widget::showOutputFormat(int code)
 {
     // A code of no item leaves the selector without a current item.
-    ui->comboBox_output_format->setCurrentIndex(outputFormatCodes.indexOf(code));
+    showReportedIndex(ui->comboBox_output_format, outputFormatCodes.indexOf(code));
+}
+
+void LVX_Widget::showReportedIndex(QComboBox *combo, int index)
+{
+    heldComboIndexes->show(combo, index);
 }

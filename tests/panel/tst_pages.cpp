@@ -234,7 +234,7 @@ class PagesTest : public QObject
         for (int n = 1; n <= 16; ++n) {
             panel->setWindowUmd(n, true);
             panel->setWindowAudioMeter(n, true);
-            widget<QLineEdit>(*panel, QStringLiteral("lineEdit_sdi%1").arg(n))->clear();
+            widget<QLineEdit>(*panel, QStringLiteral("lineEdit_sdi%1").arg(n))->setText(QString());
         }
         panel->setAllUmd(true);
         panel->setAllAudioMeters(true);
@@ -840,9 +840,9 @@ private slots:
         QCOMPARE(sent(), QList<QByteArray>());
     }
 
-    // While a reply is being applied, the selectors and text fields send
-    // nothing; the switch buttons send as always, and the device is read
-    // again once the pause is over.
+    // While a reply is being applied, the selectors send nothing; a label
+    // typed and finished is the operator's and is sent, like the switch
+    // buttons, and the device is read again once the pause is over.
     void heldBackWhileAReplyIsApplied()
     {
         panel->setStatusPause(800);
@@ -878,7 +878,8 @@ private slots:
         QList<int> codes;
         for (const QByteArray &frame : sent())
             codes << uchar(frame.at(lv::CodeOffset));
-        QCOMPARE(codes, (QList<int>{lv::CmdUmdSwitch, lv::CmdAllUmd, lv::CmdAllAudioMeters,
+        QCOMPARE(codes, (QList<int>{lv::CmdUmdText, lv::CmdUmdSwitch, lv::CmdAllUmd,
+                                    lv::CmdAllAudioMeters,
                                     lv::CmdAudioAlarmEnable, lv::CmdTimeCodeEnable,
                                     lv::CmdFormatStatusEnable, lv::CmdReadAll}));
         // Its answer is applied (the next case starts from a quiet window).

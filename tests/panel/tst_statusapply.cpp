@@ -332,9 +332,10 @@ private slots:
             }
 
             // The operator: 16-window layout (in one row), every UMD text red,
-            // window 2's UMD switched, window 1's text field emptied (an edit
-            // not yet finished).
-            p.find<QLineEdit>("lineEdit_sdi1")->clear();
+            // window 2's UMD switched; window 1's text field emptied from code
+            // (no edit of the operator's, which a reply would leave alone), so
+            // that its text shows when the next reply is applied.
+            p.find<QLineEdit>("lineEdit_sdi1")->setText(QString());
             if (modeClick)
                 p.find<QPushButton>("btn_win16_1")->click();
             p.combo("comboBox_source")->setCurrentIndex(0);
