@@ -8,6 +8,7 @@
 
 #include "app/startup.h"
 #include "panel/lvx_widget.h"
+#include "protocol/frames.h"
 #include "protocol/linkmonitor.h"
 #include "protocol/lvx4420workdata.h"
 #include "protocol/tables.h"
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
 
 using namespace e2e;
 
@@ -184,6 +187,97 @@ private slots:
                                   QStringLiteral("CTL-1"), 3000);
         QVERIFY2(timer.elapsed() <= 2 * 500 + 1000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(linkState(w), QStringLiteral("online"));
+    }
+
+    // The operator types labels while replies with other changes arrive:
+    // nothing typed is overwritten or lost.
+    void typedLabelsReachTheDevice()
+    {
+        Simulator sim;
+        QVERIFY2(sim.start({"--bind", "127.0.0.1", "--port", "0"}), sim.output().constData());
+        const quint16 port = sim.port();
+        std::unique_ptr<LVX_Widget> panel = startPanel(loopbackTo(port));
+        LVX_Widget &w = *panel;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        contactDeviceAtStart(w, 200, false);
+        QTRY_COMPARE_WITH_TIMEOUT(linkState(w), QStringLiteral("online"), 5000);
+        click(w, "btn_umd_overlay");
+
+        // Window 16's label is being typed when the controller changes window
+        // 15's; the reply that shows the change leaves the typing alone, and
+        // Return sends it.
+        auto *field16 = w.findChild<QLineEdit *>("lineEdit_sdi16");
+        field16->setFocus();
+        field16->selectAll();
+        QTest::keyClicks(field16, "GFX 16");
+        const CtlResult ctl = runCtl({"--device", "127.0.0.1", "--port", QString::number(port),
+                                      "--local-port", "0", "--no-verify", "umd-text", "15", "OTHER"});
+        QVERIFY2(ctl.code == 0, ctl.err.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(w.findChild<QLineEdit *>("lineEdit_sdi15")->text(),
+                                  QStringLiteral("OTHER"), 3000);
+        QCOMPARE(field16->text(), QStringLiteral("GFX 16"));
+        QTest::keyClick(field16, Qt::Key_Return);
+        QCOMPARE(waitForValue(port, "windows/15/umdText", "GFX 16"), QJsonValue("GFX 16"));
+
+        // Every field in turn, typed key by key and finished with Return,
+        // while another program changes the text colours every 200 ms.
+        QUdpSocket other;
+        QVERIFY(other.bind(QHostAddress::LocalHost, 0));
+        int colour = 0;
+        QTimer changes;
+        connect(&changes, &QTimer::timeout, this, [&] {
+            colour = (colour + 1) % 8;
+            other.writeDatagram(lv::frames::umdTextColor(lv::FrameTarget{}, 0, colour),
+                                QHostAddress::LocalHost, port);
+        });
+        changes.start(200);
+        for (int n = 1; n <= 16; ++n) {
+            auto *field = w.findChild<QLineEdit *>(QStringLiteral("lineEdit_sdi%1").arg(n));
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, QStringLiteral("T%1").arg(n), Qt::NoModifier, 40);
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        changes.stop();
+        for (int n = 1; n <= 16; ++n) {
+            const QString path = QStringLiteral("windows/%1/umdText").arg(n - 1);
+            const QString typed = QStringLiteral("T%1").arg(n);
+            QCOMPARE(waitForValue(port, path, typed), QJsonValue(typed));
+        }
+    }
+
+    // A reply that arrives while a selector's list is open leaves the list's
+    // selector as it is; the reported choice shows once the list closes
+    // without a choice of the operator's.
+    void openListIsLeftAlone()
+    {
+        Simulator sim;
+        QVERIFY2(sim.start({"--bind", "127.0.0.1", "--port", "0"}), sim.output().constData());
+        const quint16 port = sim.port();
+        std::unique_ptr<LVX_Widget> panel = startPanel(loopbackTo(port));
+        LVX_Widget &w = *panel;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        contactDeviceAtStart(w, 200, false);
+        QTRY_COMPARE_WITH_TIMEOUT(linkState(w), QStringLiteral("online"), 5000);
+        auto *combo = w.findChild<QComboBox *>("comboBox_win_1");
+        QVERIFY(combo);
+        QTRY_VERIFY(combo->isVisible());
+        const int before = combo->currentIndex();
+        combo->showPopup();
+        QTRY_VERIFY(combo->view()->isVisible());
+        const CtlResult ctl = runCtl({"--device", "127.0.0.1", "--port", QString::number(port),
+                                      "--local-port", "0", "--no-verify", "route", "9", "1"});
+        QVERIFY2(ctl.code == 0, ctl.err.constData());
+        // Two heartbeats: the change has been reported by now.
+        QSignalSpy answers(w.findChild<LVX4420_workdata *>(), &LVX4420_workdata::on_signals_Data);
+        QTRY_VERIFY_WITH_TIMEOUT(answers.size() >= 2, 3000);
+        QCOMPARE(combo->currentIndex(), before);
+        combo->hidePopup();
+        QTRY_COMPARE_WITH_TIMEOUT(combo->currentIndex(), 8, 3000);
+        // Nothing was sent back: the device still has input 9 on window 1.
+        QCOMPARE(waitForValue(port, "windows/0/source", 9), QJsonValue(9));
     }
 };
 
