@@ -2,6 +2,7 @@
 
 #include "link/datagrams.h"
 #include "link/frame.h"
+#include "link/logging.h"
 
 #include <QDebug>
 #include <QSerialPort>
@@ -30,7 +31,7 @@ QByteArray discoveryFrame(uchar cInterface)
     uchar buf[lv::OutFrameCapacity] = {};
     const quint16 length = packDiscoveryFrame(buf, cInterface);
     const QByteArray frame(reinterpret_cast<const char *>(buf), length);
-    qDebug().noquote() << "SendBroadcastBuf" << lv::hexLine(frame);
+    qCDebug(lcFrames).noquote() << "SendBroadcastBuf" << lv::hexLine(frame);
     return frame;
 }
 } // namespace

@@ -14,4 +14,6 @@ target_sources(lvlink PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/fourscren.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ipv4.h
   ${CMAKE_CURRENT_LIST_DIR}/ipv4.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/logging.h
+  ${CMAKE_CURRENT_LIST_DIR}/logging.cpp
 )

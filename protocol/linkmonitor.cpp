@@ -97,7 +97,7 @@ void LinkMonitor::beat()
 void LinkMonitor::sendHeartbeat()
 {
     m_sendingHeartbeat = true;
-    m_link->sendReadAll(m_interface);
+    m_link->sendHeartbeatRead(m_interface);
     m_sendingHeartbeat = false;
 }
 

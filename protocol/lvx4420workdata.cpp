@@ -2,6 +2,7 @@
 
 #include "link/datagrams.h"
 #include "link/frame.h"
+#include "link/logging.h"
 #include "protocol/frames.h"
 #include "protocol/statuspayload.h"
 #include "protocol/tables.h"
@@ -97,12 +98,13 @@ lv::FrameTarget LVX4420_workdata::target(uchar cInterface) const
     return {m_address1, m_address2, cInterface};
 }
 
-void LVX4420_workdata::emitFrame(uchar cInterface, const QByteArray &frame)
+void LVX4420_workdata::emitFrame(uchar cInterface, const QByteArray &frame, bool logged)
 {
     if (frame.isEmpty())
         return;
     const int code = uchar(frame[CodeOffset]);
-    qDebug().noquote() << QString::fromUtf8(commandDescription(code)) << hexLine(frame);
+    if (logged)
+        qCDebug(lcFrames).noquote() << QString::fromUtf8(commandDescription(code)) << hexLine(frame);
     if (m_frameSink)
         m_frameSink(cInterface, frame);
     else
@@ -141,6 +143,12 @@ void LVX4420_workdata::sendUmdText(uchar cInterface, int window, const QString &
 void LVX4420_workdata::sendReadAll(uchar cInterface)
 {
     emitFrame(cInterface, frames::readAll(target(cInterface)));
+}
+
+void LVX4420_workdata::sendHeartbeatRead(uchar cInterface)
+{
+    // Every few seconds for as long as the program runs: no debug line.
+    emitFrame(cInterface, frames::readAll(target(cInterface)), false);
 }
 
 void LVX4420_workdata::sendLayoutMode(uchar cInterface, int mode)

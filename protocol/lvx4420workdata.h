@@ -59,6 +59,8 @@ public:
     void sendOutputFormat(uchar cInterface, int formatCode);                                // 0x19
     void sendUmdText(uchar cInterface, int window, const QString &text);                    // 0x1E
     void sendReadAll(uchar cInterface);                                                     // 0x32
+    // The same request without its debug line, for the link's heartbeat.
+    void sendHeartbeatRead(uchar cInterface);
     void sendLayoutMode(uchar cInterface, int mode);                                        // 0x33
     void sendWindowSource(uchar cInterface, int input, int window);                         // 0x34
     void sendUmdSwitch(uchar cInterface, int window, int state);                            // 0x36
@@ -103,7 +105,7 @@ private:
     // The frames of this target over `cInterface`.
     lv::FrameTarget target(uchar cInterface) const;
     // Writes the frame's debug line and sends it (an empty frame is dropped).
-    void emitFrame(uchar cInterface, const QByteArray &frame);
+    void emitFrame(uchar cInterface, const QByteArray &frame, bool logged = true);
     void takeFrame(const QByteArray &frame);
 
     QUdpSocket *m_commandSocket = nullptr;

@@ -4,6 +4,7 @@
 #include "link/fourscren.h"
 #include "link/frame.h"
 #include "link/ipv4.h"
+#include "protocol/linkmonitor.h"
 #include "protocol/lvx4420workdata.h"
 
 #include <QUdpSocket>
@@ -17,10 +18,12 @@ namespace
 {
 
 QStringList g_messages;
+QStringList g_categories;
 
-void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message)
+void captureMessages(QtMsgType, const QMessageLogContext &context, const QString &message)
 {
     g_messages << message;
+    g_categories << QString::fromLatin1(context.category ? context.category : "");
 }
 
 QByteArray hex(const char *text)
@@ -67,6 +70,7 @@ private slots:
     void dottedOctets();
     void writesAreChecked_data();
     void writesAreChecked();
+    void frameLinesAreQuietable();
 };
 
 void TstEncoders::encoders_data()
@@ -312,6 +316,39 @@ void TstEncoders::writesAreChecked()
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), reason);
     }
+}
+
+void TstEncoders::frameLinesAreQuietable()
+{
+    // An operator's command writes its line in the frame category; the
+    // heartbeat's read-alls write none, however many; the category can be
+    // switched off.
+    QUdpSocket device;
+    QVERIFY(device.bind(QHostAddress::LocalHost, 0));
+    LinkEndpoints endpoints;
+    endpoints.localPort = 0;
+    endpoints.devicePort = device.localPort();
+    LVX4420_workdata link(nullptr, endpoints);
+    link.setTarget(QStringLiteral("127.0.0.1"), 0xA1, 0xFF);
+    g_messages.clear();
+    g_categories.clear();
+    link.sendLayoutMode(1, 4);
+    QCOMPARE(g_categories, QStringList{QStringLiteral("lv.frames")});
+
+    g_messages.clear();
+    LinkMonitor monitor(&link);
+    monitor.setHeartbeatInterval(10);
+    QSignalSpy sent(&link, &LVX4420_workdata::frameSent);
+    monitor.watch(1);
+    // Unanswered: the monitor asks again once the answer time has passed.
+    QTRY_VERIFY_WITH_TIMEOUT(sent.size() >= 2, 10000);
+    monitor.setHeartbeatInterval(0);
+    QCOMPARE(g_messages, QStringList());
+
+    QLoggingCategory::setFilterRules(QStringLiteral("lv.frames.debug=false"));
+    link.sendLayoutMode(1, 4);
+    QLoggingCategory::setFilterRules(QString());
+    QCOMPARE(g_messages, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TstEncoders)

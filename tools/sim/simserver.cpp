@@ -4,6 +4,7 @@
 #include "link/frame.h"
 #include "tools/sim/devicestate.h"
 
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUdpSocket>
@@ -14,6 +15,10 @@
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+
+// The line for each frame handled; QT_LOGGING_RULES="lv.sim.frames.debug=false"
+// leaves only the simulator's other lines.
+Q_LOGGING_CATEGORY(lcSimFrames, "lv.sim.frames")
 
 namespace
 {
@@ -263,8 +268,9 @@ void SimServer::serialStalled()
 QByteArray SimServer::handle(const QByteArray &frame, uchar iface, const QString &from)
 {
     const DeviceState::Outcome outcome = m_state.apply(frame);
-    log(QStringLiteral("%1 %2 -> %3")
-            .arg(from, QString::fromLatin1(lv::hexLine(frame)), outcome.what));
+    if (lcSimFrames().isDebugEnabled())
+        log(QStringLiteral("%1 %2 -> %3")
+                .arg(from, QString::fromLatin1(lv::hexLine(frame)), outcome.what));
     switch (outcome.reply) {
     case DeviceState::Reply::Status:
         return m_state.statusFrame(iface);
