@@ -256,6 +256,8 @@ private:
     void loadColourSelectors(QComboBox *windowSelector, int index);
     void rememberSent(int row, int window, int value);
     void loadPreset(int preset, int pauseMs); // preset 0: the factory default
+    // Both ask the operator first; Cancel sends nothing.
+    void loadCustomPreset(int preset);
     void savePreset(int preset);
     uint8_t nextLockState = 0;
     uchar cInterface = 1;
@@ -360,6 +362,9 @@ private:
     // that holds another text at the end of an edit was changed by the
     // operator, typed or not.
     std::array<QString, 16> umdTextsShown{};
+    // A window's UMD text from a reply: known, and shown unless the operator
+    // is working in its field.
+    void takeReportedUmdText(int window, const QString &reported);
     // A reply's index for a combo box whose list the operator has open waits
     // until the list closes (operatoredits.cpp).
     HeldComboIndexes *heldComboIndexes = nullptr;

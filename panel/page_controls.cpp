@@ -90,8 +90,31 @@ void LVX_Widget::on_btn_load_default_clicked()
         loadPreset(0, LoadDefaultPauseMs);
 }
 
+void LVX_Widget::loadCustomPreset(int preset)
+{
+    // Loading replaces every setting of the show as it is now: ask first.
+    const QPointer<LVX_Widget> self(this);
+    const bool confirmed = askOkCancel(
+        QStringLiteral("loadCustomQuestion"), QStringLiteral("btn_load_custom%1").arg(preset),
+        tr("Load Custom %1? Every setting of the device is replaced by the saved one. \nAre "
+           "you sure? ")
+            .arg(preset));
+    if (self && confirmed)
+        loadPreset(preset, LoadCustomPauseMs);
+}
+
 void LVX_Widget::savePreset(int preset)
 {
+    // What the preset held before is lost with the save: ask first.
+    const QPointer<LVX_Widget> self(this);
+    const bool confirmed =
+        askOkCancel(QStringLiteral("saveCustomQuestion"),
+                    QStringLiteral("btn_save_to_custom%1").arg(preset),
+                    tr("Save the device's settings to Custom %1? What Custom %1 held is "
+                       "replaced. \nAre you sure? ")
+                        .arg(preset));
+    if (!self || !confirmed)
+        return;
     workData->sendSaveCustom(cInterface, preset);
     showLinkNote(tr("Saved to Custom %1").arg(preset), SavedNoteMs);
 }
@@ -103,7 +126,7 @@ void LVX_Widget::on_btn_save_to_custom1_clicked()
 
 void LVX_Widget::on_btn_load_custom1_clicked()
 {
-    loadPreset(1, LoadCustomPauseMs);
+    loadCustomPreset(1);
 }
 
 void LVX_Widget::on_btn_save_to_custom2_clicked()
@@ -113,5 +136,5 @@ void LVX_Widget::on_btn_save_to_custom2_clicked()
 
 void LVX_Widget::on_btn_load_custom2_clicked()
 {
-    loadPreset(2, LoadCustomPauseMs);
+    loadCustomPreset(2);
 }

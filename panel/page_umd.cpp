@@ -110,6 +110,20 @@ void LVX_Widget::umdSwitchClicked(int window)
     workData->sendUmdSwitch(cInterface, window, umdOn[size_t(window - 1)] ? 1 : 0);
 }
 
+void LVX_Widget::takeReportedUmdText(int window, const QString &reported)
+{
+    // The text as the field holds it: cut to what a window's text can hold.
+    QString fitted = reported;
+    int end = int(fitted.size());
+    fitUmdText(fitted, end);
+    umdTextsKnown[size_t(window - 1)] = fitted;
+    // A field the operator is typing in keeps the typing; the reported text
+    // is what the finished edit is compared with.
+    QLineEdit *const field = ui->*umdTextFields[window - 1];
+    if (operatoredits::showReported(field, fitted))
+        umdTextsShown[size_t(window - 1)] = field->text();
+}
+
 void LVX_Widget::umdTextEdited(int window)
 {
     if (!validWindow(window))
@@ -123,7 +137,7 @@ void LVX_Widget::umdTextEdited(int window)
     const bool typed = operatoredits::takeTyping(field);
     if (!typed && field->text() == shown) {
         if (operatoredits::showReported(field, known))
-            shown = known;
+            shown = field->text();
         return;
     }
     QString text = field->text();

@@ -84,14 +84,8 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
     for (int n = 1; n <= Windows; ++n)
         showWindowUmdText(n, status.windows[size_t(n - 1)].umdText);
     findStatusWidgets();
-    for (int n = 1; n <= Windows; ++n) {
-        // A field the operator is typing in keeps the typing; the reported
-        // text is what the finished edit is compared with.
-        const QString &reported = status.windows[size_t(n - 1)].umdText;
-        if (operatoredits::showReported(umdTextField(n), reported))
-            umdTextsShown[size_t(n - 1)] = reported;
-        umdTextsKnown[size_t(n - 1)] = reported;
-    }
+    for (int n = 1; n <= Windows; ++n)
+        takeReportedUmdText(n, status.windows[size_t(n - 1)].umdText);
 
     // Arranging the preview restyles and resizes a whole tile set: it is done
     // again only when the layout or the preview's size changed since the last

@@ -165,7 +165,7 @@ private slots:
         QVERIFY(!panel->isApplyingStatus());
 
         device.clearFrames();
-        click(*panel, QStringLiteral("btn_save_to_custom1"));
+        clickAndConfirm(*panel, QStringLiteral("btn_save_to_custom1"));
         QVERIFY(device.waitForFrames(1, 500));
         QCOMPARE(device.codes(), QList<int>{SaveCustomCode});
     }
@@ -200,7 +200,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         connect(&device, &FakeDevice::frameReceived, this, [&](const QByteArray &frame) {
-            if (uchar(frame.at(lv::CodeOffset)) == SaveCustomCode)
+            if (uchar(frame.at(lv::CodeOffset)) == lv::CmdUmdSwitch)
                 frameTimes << clock.elapsed();
         });
         int k = 0;
@@ -214,7 +214,7 @@ private slots:
             device.sendTo(reply(k), QHostAddress::LocalHost, commandPort);
             if (k % 5 == 2) {
                 clickTimes << clock.elapsed();
-                click(*panel, QStringLiteral("btn_save_to_custom1"));
+                click(*panel, QStringLiteral("btn_sdi1"));
             }
             ++k;
         });
@@ -238,12 +238,12 @@ private slots:
         QCOMPARE(panel->findChild<QComboBox *>("comboBox_output_format")->currentIndex(), 8);
 
         QVERIFY(!device.waitForFrames(int(device.frames().size()) + 1, 300));
-        // Each save went out once; an application during which the operator
-        // saved is followed by one read-all, and nothing else is sent.
+        // Each click went out once; an application during which the operator
+        // clicked is followed by one read-all, and nothing else is sent.
         const QList<int> codes = device.codes();
-        QCOMPARE(codes.count(SaveCustomCode), clickTimes.size());
+        QCOMPARE(codes.count(lv::CmdUmdSwitch), clickTimes.size());
         QVERIFY(codes.count(lv::CmdReadAll) <= clickTimes.size());
-        QCOMPARE(codes.count(SaveCustomCode) + codes.count(lv::CmdReadAll), codes.size());
+        QCOMPARE(codes.count(lv::CmdUmdSwitch) + codes.count(lv::CmdReadAll), codes.size());
         QCOMPARE(frameTimes.size(), clickTimes.size());
         for (int i = 0; i < clickTimes.size(); ++i)
             QVERIFY2(frameTimes.at(i) - clickTimes.at(i) < 500,
@@ -265,7 +265,7 @@ private slots:
 
         sim.kill();
         // Frames to a port nobody holds: the system answers "unreachable".
-        click(*panel, QStringLiteral("btn_save_to_custom1"));
+        clickAndConfirm(*panel, QStringLiteral("btn_save_to_custom1"));
         click(*panel, QStringLiteral("btn_scan"));
         QTest::qWait(100);
 

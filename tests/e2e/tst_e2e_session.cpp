@@ -215,13 +215,13 @@ private slots:
 
         // A custom preset keeps what the pages set; loading it brings it back
         // to the device and, by the read-all that follows, to every page.
-        click(w, "btn_save_to_custom2");
+        clickAndConfirm(w, "btn_save_to_custom2");
         QVERIFY(serialFlushed());
         const QJsonObject saved = deviceState(sim.port());
         choose(w, "comboBox_output_format", 0);
         QVERIFY(serialFlushed());
         QCOMPARE(waitForValue(sim.port(), "outputFormatCode", 7), QJsonValue(7));
-        click(w, "btn_load_custom2"); // returns after its pause
+        clickAndConfirm(w, "btn_load_custom2"); // returns after its pause
         QCOMPARE(waitForValue(sim.port(), "outputFormatCode", 6), QJsonValue(6));
         QCOMPARE(deviceState(sim.port()), saved);
         QTRY_COMPARE_WITH_TIMEOUT(differences(w, saved), QString(), 5000);

@@ -719,8 +719,8 @@ private slots:
             QVERIFY(!isGreen(w, "btn_all_osd_enable"));
         }) << Expected([](LVX4420_workdata &p) { p.sendFormatStatusEnable(Network, 0); });
         QTest::newRow("save presets") << Action([](QWidget &w) {
-            click(w, "btn_save_to_custom1");
-            click(w, "btn_save_to_custom2");
+            clickAndConfirm(w, "btn_save_to_custom1");
+            clickAndConfirm(w, "btn_save_to_custom2");
         }) << Expected([](LVX4420_workdata &p) {
             p.sendSaveCustom(Network, 1);
             p.sendSaveCustom(Network, 2);
@@ -919,8 +919,7 @@ private slots:
             click(*panel, "btn_sdi1");
             clickedDuringPause = true;
         });
-        if (button == QLatin1String("btn_load_default"))
-            answerNextQuestion(QStringLiteral("btn_load_default_yes"));
+        answerNextQuestion(button + QLatin1String("_yes"));
         QElapsedTimer elapsed;
         elapsed.start();
         click(*panel, button);
@@ -942,7 +941,7 @@ private slots:
     // A save is confirmed in the link label for a few seconds.
     void saveSaysSaved()
     {
-        click(*panel, "btn_save_to_custom2");
+        clickAndConfirm(*panel, "btn_save_to_custom2");
         QCOMPARE(widget<QLabel>(*panel, "label_link_state")->text(),
                  QStringLiteral("Saved to Custom 2"));
         QTRY_COMPARE_WITH_TIMEOUT(widget<QLabel>(*panel, "label_link_state")->text(), QString(),
@@ -952,12 +951,26 @@ private slots:
 
     // The factory default replaces the whole show: it is asked first, and
     // Cancel sends nothing.
-    void loadDefaultAsksFirst()
+    // Every preset button that replaces something asks first; Cancel sends
+    // nothing.
+    void presetsAskFirst_data()
     {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("load default") << "btn_load_default" << "loadDefaultQuestion";
+        QTest::newRow("load custom 1") << "btn_load_custom1" << "loadCustomQuestion";
+        QTest::newRow("load custom 2") << "btn_load_custom2" << "loadCustomQuestion";
+        QTest::newRow("save custom 1") << "btn_save_to_custom1" << "saveCustomQuestion";
+        QTest::newRow("save custom 2") << "btn_save_to_custom2" << "saveCustomQuestion";
+    }
+    void presetsAskFirst()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, question);
         QString box;
-        answerNextQuestion(QStringLiteral("btn_load_default_no"), &box);
-        click(*panel, "btn_load_default");
-        QCOMPARE(box, QStringLiteral("loadDefaultQuestion"));
+        answerNextQuestion(button + QLatin1String("_no"), &box);
+        click(*panel, button);
+        QCOMPARE(box, question);
         QVERIFY(!device->waitForFrames(1, 200));
         QCOMPARE(sent(), QList<QByteArray>{});
     }
@@ -981,14 +994,14 @@ private slots:
         int inner = 0;
         QTimer::singleShot(300, this, [&] {
             ++inner;
-            click(*panel, "btn_load_custom1");
+            clickAndConfirm(*panel, "btn_load_custom1");
         });
         QTimer::singleShot(600, this, [&] {
             ++inner;
             click(*panel, "btn_colors");
             click(*panel, "btn_umd_overlay");
         });
-        click(*panel, "btn_load_custom2");
+        clickAndConfirm(*panel, "btn_load_custom2");
         QCOMPARE(inner, 2);
         const QList<QByteArray> frames = sent();
         QCOMPARE(frames.mid(0, 2), encoded([](LVX4420_workdata &p) {
@@ -1005,6 +1018,7 @@ private slots:
     void windowDeletedDuringPause()
     {
         QTimer::singleShot(200, this, [&] { panel.reset(); });
+        answerNextQuestion(QStringLiteral("btn_load_custom1_yes"));
         QMetaObject::invokeMethod(panel.get(), "on_btn_load_custom1_clicked");
         QVERIFY(!panel);
         QTest::qWait(50);

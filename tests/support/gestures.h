@@ -80,3 +80,11 @@ inline void answerNextQuestion(const QString &buttonName, QString *boxName = nul
     });
     timer->start(10);
 }
+
+// Clicks the button `name` and answers the question it asks with its Ok
+// button ("<name>_yes").
+inline void clickAndConfirm(QWidget &window, const QString &name)
+{
+    answerNextQuestion(name + QLatin1String("_yes"));
+    click(window, name);
+}
