@@ -279,24 +279,32 @@ void LVX_Widget::on_btn_lock_clicked()
 void LVX_Widget::showLockState(bool locked)
 {
     nextLockState = locked ? 0 : 1;
-    ui->groupBox_control->setEnabled(!locked);
-    // A locked device looks locked: the work area is dimmed behind the
-    // yellow lock button. Unlocked, it is drawn as it always was.
-    const bool dimmed = ui->groupBox_control->graphicsEffect() != nullptr;
-    if (locked && !dimmed) {
-        auto *dim = new QGraphicsOpacityEffect(ui->groupBox_control);
-        dim->setObjectName(QStringLiteral("lockedDim"));
-        dim->setOpacity(0.4);
-        ui->groupBox_control->setGraphicsEffect(dim);
-    } else if (!locked && dimmed) {
-        ui->groupBox_control->setGraphicsEffect(nullptr);
-    }
+    deviceLocked = locked;
+    updateWorkAreaAccess();
     if (locked) {
         lvstyle::setStyleSheetIfChanged(ui->btn_lock, yellowButtonStyle);
         ui->btn_lock->setText(languageIndex == 1 ? QStringLiteral("锁定") : tr("LOCK"));
     } else {
         lvstyle::setStyleSheetIfChanged(ui->btn_lock, greenButtonStyle);
         ui->btn_lock->setText(languageIndex == 1 ? QStringLiteral("未锁定") : tr("UNLOCK"));
+    }
+}
+
+void LVX_Widget::updateWorkAreaAccess()
+{
+    const bool closed = deviceLocked || linkOffline;
+    ui->groupBox_control->setEnabled(!closed);
+    // A locked or silent device looks it: the work area is dimmed behind the
+    // yellow lock button or the offline banner. Otherwise it is drawn as it
+    // always was.
+    const bool dimmed = ui->groupBox_control->graphicsEffect() != nullptr;
+    if (closed && !dimmed) {
+        auto *dim = new QGraphicsOpacityEffect(ui->groupBox_control);
+        dim->setObjectName(QStringLiteral("lockedDim"));
+        dim->setOpacity(0.4);
+        ui->groupBox_control->setGraphicsEffect(dim);
+    } else if (!closed && dimmed) {
+        ui->groupBox_control->setGraphicsEffect(nullptr);
     }
 }
 

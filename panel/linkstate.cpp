@@ -11,6 +11,7 @@
 #include "ui_lvx_widget.h"
 #include "widgets/styles.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QTimer>
 #include <cstdio>
@@ -24,6 +25,12 @@ const char *const LinkLabelStyle =
     "QLabel#label_link_state[linkState=\"online\"]{color:rgb(0,200,0);}"
     "QLabel#label_link_state[linkState=\"stale\"]{color:rgb(255,200,0);font-weight:bold;}"
     "QLabel#label_link_state[linkState=\"offline\"]{color:rgb(255,80,80);font-weight:bold;}";
+
+// The banner across a work area closed while the device is offline: the
+// offline label's red on the panel's dark background, in a larger type.
+const char *const OfflineBannerStyle =
+    "QLabel#label_offline_banner{color:white;background-color:rgb(150,30,30);"
+    "border:2px solid rgb(255,80,80);font-size:14pt;font-weight:bold;padding:6px;}";
 
 constexpr int SendFailureNoteMs = 5000;
 constexpr int SerialClosedNoteMs = 10000;
@@ -111,11 +118,61 @@ void LVX_Widget::showLinkState()
 
     const QString name = LinkMonitor::stateName(state);
     lvstyle::setStyleState(label, "linkState", name);
+    showOfflineLook(state == LinkMonitor::State::Offline);
     // "no answer for N s" counts on while the device stays silent.
     if (state == LinkMonitor::State::Stale && !linkTextTimer->isActive())
         linkTextTimer->start();
     else if (state != LinkMonitor::State::Stale)
         linkTextTimer->stop();
+}
+
+void LVX_Widget::showOfflineLook(bool offline)
+{
+    if (offline && !offlineBanner) {
+        offlineBanner = new QLabel(this);
+        offlineBanner->setObjectName(QStringLiteral("label_offline_banner"));
+        offlineBanner->setAlignment(Qt::AlignCenter);
+        offlineBanner->setWordWrap(true);
+        offlineBanner->setStyleSheet(QLatin1String(OfflineBannerStyle));
+        // The work area's moves and resizes carry the banner along.
+        ui->groupBox_control->installEventFilter(this);
+    }
+    if (offline) {
+        const QString text =
+            tr("No answer from %1 since %2 — changes are not possible")
+                .arg(linkName(), monitor->offlineSince().toString(QStringLiteral("HH:mm:ss")));
+        if (offlineBanner->text() != text)
+            offlineBanner->setText(text);
+        placeOfflineBanner();
+    }
+    if (offlineBanner && offlineBanner->isVisible() != offline) {
+        offlineBanner->setVisible(offline);
+        if (offline)
+            offlineBanner->raise();
+    }
+    if (linkOffline != offline) {
+        linkOffline = offline;
+        updateWorkAreaAccess();
+    }
+}
+
+void LVX_Widget::placeOfflineBanner()
+{
+    if (!offlineBanner)
+        return;
+    // A strip across the middle of the work area, in window coordinates.
+    const QWidget *area = ui->groupBox_control;
+    const QRect r(area->mapTo(this, QPoint(0, 0)), area->size());
+    const int height = qMax(48, offlineBanner->heightForWidth(r.width() - 40) + 16);
+    offlineBanner->setGeometry(r.left() + 20, r.center().y() - height / 2, r.width() - 40, height);
+}
+
+bool LVX_Widget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->groupBox_control &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeOfflineBanner();
+    return QWidget::eventFilter(watched, event);
 }
 
 void LVX_Widget::showLinkNote(const QString &text, int milliseconds)

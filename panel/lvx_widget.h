@@ -96,6 +96,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     // Declaration order is the slot order of the meta-object.
@@ -327,6 +328,16 @@ private:
     // the panel does not know; the link label's tooltip says so.
     void noteUnknownLayout(int code);
     LinkMonitor *monitor = nullptr;
+    // While the device is offline the work area is closed like a locked
+    // one, with a banner across it that says why (linkstate.cpp).
+    void showOfflineLook(bool offline);
+    void placeOfflineBanner();
+    // The work area takes clicks unless the device is locked or offline; it
+    // is dimmed in either case (devicebar.cpp).
+    void updateWorkAreaAccess();
+    bool deviceLocked = false;
+    bool linkOffline = false;
+    QLabel *offlineBanner = nullptr;
     QTimer *linkTextTimer = nullptr;
     QTimer *linkNoteTimer = nullptr;
     QString linkNote;

@@ -138,6 +138,19 @@ private slots:
                  qPrintable(QString::number(sinceAnswer.elapsed())));
         QVERIFY2(linkText(w).startsWith(QStringLiteral("LAN 127.0.0.1 · offline since ")),
                  qPrintable(linkText(w)));
+        // Offline cannot be missed: the work area is closed and dimmed with a
+        // banner across it; the device bar stays usable.
+        auto *workArea = w.findChild<QWidget *>("groupBox_control");
+        auto *banner = w.findChild<QLabel *>("label_offline_banner");
+        QVERIFY(banner && banner->isVisible());
+        const QString since = linkText(w).section(QStringLiteral("since "), 1);
+        QCOMPARE(banner->text(),
+                 QStringLiteral("No answer from LAN 127.0.0.1 since %1 — changes are not possible")
+                     .arg(since));
+        QVERIFY(!workArea->isEnabled());
+        QVERIFY(workArea->graphicsEffect());
+        QVERIFY(w.findChild<QWidget *>("btn_scan")->isEnabled());
+        QVERIFY(w.findChild<QWidget *>("comboBox_devName")->isEnabled());
         saveScreenshot(w, QStringLiteral("link_offline"));
 
         // The device answers again; nobody touches the panel.
@@ -148,6 +161,9 @@ private slots:
         const qint64 back = msUntil(w, QStringLiteral("online"), 4000);
         QVERIFY2(back >= 0, qPrintable(linkText(w)));
         QCOMPARE(linkText(w), QStringLiteral("LAN 127.0.0.1 · online"));
+        QVERIFY(!banner->isVisible());
+        QVERIFY(workArea->isEnabled());
+        QVERIFY(!workArea->graphicsEffect());
     }
 
     // A change made elsewhere shows within two heartbeats; a device that did
