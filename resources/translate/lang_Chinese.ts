@@ -694,6 +694,20 @@ Are you sure? </source>
         <source>Saved to Custom %1</source>
         <translation>已保存到自定义 %1</translation>
     </message>
+    <message>
+        <source>Load Custom %1? Every setting of the device is replaced by the saved one. 
+Are you sure? </source>
+        <translation>加载自定义 %1？设备的所有设置都将被保存的设置替换。你确定吗? </translation>
+    </message>
+    <message>
+        <source>Save the device&apos;s settings to Custom %1? What Custom %1 held is replaced. 
+Are you sure? </source>
+        <translation>将设备的设置保存到自定义 %1？自定义 %1 原有的内容将被替换。你确定吗? </translation>
+    </message>
+    <message>
+        <source>No answer from %1 since %2 — changes are not possible</source>
+        <translation>%1 自 %2 起无应答 — 无法进行更改</translation>
+    </message>
 </context>
 <context>
     <name>ModeGroupBox</name>

@@ -171,6 +171,13 @@ QVector<Message> chineseMessages()
         {"Load the factory default? Every setting of the device is replaced. \nAre you sure? ",
          "加载出厂默认配置？设备的所有设置都将被替换。你确定吗? "},
         {"Saved to Custom %1", "已保存到自定义 %1"},
+        {"Load Custom %1? Every setting of the device is replaced by the saved one. \nAre you "
+         "sure? ",
+         "加载自定义 %1？设备的所有设置都将被保存的设置替换。你确定吗? "},
+        {"Save the device's settings to Custom %1? What Custom %1 held is replaced. \nAre you "
+         "sure? ",
+         "将设备的设置保存到自定义 %1？自定义 %1 原有的内容将被替换。你确定吗? "},
+        {"No answer from %1 since %2 — changes are not possible", "%1 自 %2 起无应答 — 无法进行更改"},
     };
     for (const auto &p : lvxPairs)
         out.append({lvx, QString::fromUtf8(p[0]), QString::fromUtf8(p[1])});
@@ -430,7 +437,7 @@ void TestResources::chineseSourceHoldsExactlyTheMessages()
                       m.translation);
     QCOMPARE(inFile - listed, QSet<QString>());
     QCOMPARE(listed - inFile, QSet<QString>());
-    QCOMPARE(perContext.value(QStringLiteral("LVX_Widget")), 172);
+    QCOMPARE(perContext.value(QStringLiteral("LVX_Widget")), 175);
     QCOMPARE(perContext.value(QStringLiteral("ModeGroupBox")), 1);
     QCOMPARE(perContext.value(QStringLiteral("SetWidget")), 32);
 }
