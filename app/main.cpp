@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QScreen>
 #include <cstdio>
 
 namespace
@@ -52,6 +53,8 @@ int main(int argc, char *argv[])
     const QString portProblem = panel->commandPortProblem();
     if (!portProblem.isEmpty())
         printError(portProblem);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        panel->placeOnScreen(screen->availableGeometry());
     panel->show();
     // The device chosen last time is read at once, or the LAN searched; a
     // run with its own endpoints (a simulator, a test) never reaches the

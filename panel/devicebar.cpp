@@ -369,4 +369,7 @@ void LVX_Widget::showWorkArea(bool show)
         }
     }
     ui->lineEdit_custom_name->hide();
+    // A shown work area asks for more room: the window stays on its screen.
+    if (show && screenArea.isValid())
+        fitScreenArea();
 }

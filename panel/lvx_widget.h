@@ -3,6 +3,7 @@
 #include "link/endpoints.h"
 
 #include <QList>
+#include <QRect>
 #include <QMap>
 #include <QString>
 #include <QVector>
@@ -17,6 +18,7 @@ class ModeGroupBox;
 class QButtonGroup;
 class QComboBox;
 class QLabel;
+class QScrollArea;
 class QLineEdit;
 class QResizeEvent;
 class QTimer;
@@ -37,6 +39,10 @@ class LVX_Widget : public QWidget
 public:
     explicit LVX_Widget(QWidget *parent = nullptr, const LinkEndpoints &endpoints = {});
     ~LVX_Widget() override;
+
+    // Places the window within `available` (a screen's available area); on
+    // a smaller area the window takes its size and the work area scrolls.
+    void placeOnScreen(const QRect &available);
 
     // Pause that keeps the event loop running for the whole of `milliseconds`;
     // the thread sleeps while no event is pending.
@@ -335,6 +341,13 @@ private:
     // The work area takes clicks unless the device is locked or offline; it
     // is dimmed in either case (devicebar.cpp).
     void updateWorkAreaAccess();
+    // The window kept within screenArea once placeOnScreen gave one; on a
+    // screen smaller than the form the work area goes into a scroll area of
+    // its own and the device bar gets narrower (screenfit.cpp).
+    void fitScreenArea();
+    void compactForSmallScreen();
+    QRect screenArea;
+    QScrollArea *workAreaScroll = nullptr;
     bool deviceLocked = false;
     bool linkOffline = false;
     QLabel *offlineBanner = nullptr;

@@ -21,6 +21,7 @@ target_sources(lvpanel PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/windowcache.h
   ${CMAKE_CURRENT_LIST_DIR}/page_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statusapply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screenfit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linkstate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windowstyle.h
   ${CMAKE_CURRENT_LIST_DIR}/windowstyle.cpp

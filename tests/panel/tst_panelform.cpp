@@ -657,6 +657,50 @@ private slots:
         QCOMPARE(inside.grab().toImage(), alone.grab().toImage());
     }
 
+    // The window on the screen it opens on: within the available area; on
+    // a smaller one, sized to it with the work area scrolling, the device bar
+    // and the page buttons in view.
+    void fitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("1920x1080 with a panel") << QRect(0, 40, 1920, 1040) << false;
+        QTest::newRow("1280x1024") << QRect(0, 0, 1280, 1024) << true;
+        QTest::newRow("1366x768 laptop") << QRect(0, 0, 1366, 740) << true;
+    }
+    void fitsTheScreen()
+    {
+        QFETCH(QRect, available);
+        QFETCH(bool, scrolls);
+        LVX_Widget w(nullptr, loopback());
+        w.move(available.topLeft() + QPoint(500, 500)); // partly off the area
+        w.placeOnScreen(available);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // A device found: the work area shows, and asks for more room.
+        w.showWorkArea(true);
+        QTRY_VERIFY(available.contains(w.geometry()));
+        QCOMPARE(w.findChild<QWidget *>("scrollArea_work") != nullptr, scrolls);
+        if (!scrolls)
+            QCOMPARE(w.width(), 1600); // the form's own size
+        // Every part of the device bar and every page button whole in view.
+        const auto outOfView = [&w] {
+            for (const char *name :
+                 {"btn_scan", "btn_settings", "btn_lock", "comboBox_devName", "comboBox_language",
+                  "btn_layout", "btn_switcher", "btn_umd_overlay", "btn_audio", "btn_colors",
+                  "btn_controls"}) {
+                auto *widget = w.findChild<QWidget *>(QLatin1String(name));
+                const QRect inWindow(widget->mapTo(&w, QPoint(0, 0)), widget->size());
+                if (!widget->isVisible() || !w.rect().contains(inWindow) ||
+                    widget->visibleRegion().boundingRect() != widget->rect())
+                    return QString::fromLatin1(name);
+            }
+            return QString();
+        };
+        QTRY_COMPARE(outOfView(), QString());
+        saveScreenshot(w, QStringLiteral("fit_%1x%2").arg(available.width()).arg(available.height()));
+    }
+
 private:
     // What the operator's choice of 中文 in the language selector does.
     void switchToChinese(LVX_Widget &w)
