@@ -393,6 +393,15 @@ void TestGateway::commandReachesDevice()
         200);
     QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("switcherMode")), QJsonValue(true), WaitMs);
     QCOMPARE(device(QStringLiteral("windows[1].umdText")), QJsonValue(QStringLiteral("CAM 2")));
+
+    // JSON numbers and booleans where the controller takes numbers and on/off.
+    QCOMPARE(gw::command(gateway.httpPort(), R"({"command": "layout", "args": [40]})").status, 200);
+    QCOMPARE(gw::command(gateway.httpPort(), R"({"command": "lock", "args": [true]})").status, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("layout")), QJsonValue(40), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("locked")), QJsonValue(true), WaitMs);
+    QCOMPARE(gw::command(gateway.httpPort(), R"({"command": "lock", "args": [false]})").status,
+             200);
+    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("locked")), QJsonValue(false), WaitMs);
 }
 
 void TestGateway::refusalsSendNothing_data()
@@ -428,9 +437,12 @@ void TestGateway::refusalsSendNothing_data()
         << QStringList() << QStringLiteral("COMMAND: 'snapshot' is unknown (allowed: layout,");
     QTest::newRow("not JSON") << QByteArray("{\"command\": ") << json << 400 << QStringList()
                               << QStringLiteral("body: not a JSON object: ");
-    QTest::newRow("a number as argument")
-        << QByteArray(R"({"command": "layout", "args": [92]})") << json << 400 << QStringList()
-        << QStringLiteral("args[0]: not a string");
+    QTest::newRow("a fraction as argument")
+        << QByteArray(R"({"command": "layout", "args": [9.5]})") << json << 400 << QStringList()
+        << QStringLiteral("args[0]: not a string, whole number or boolean");
+    QTest::newRow("an object as argument")
+        << QByteArray(R"({"command": "layout", "args": [{"code": 92}]})") << json << 400
+        << QStringList() << QStringLiteral("args[0]: not a string, whole number or boolean");
     QTest::newRow("unknown key") << QByteArray(R"({"command": "layout", "arg": ["92"]})") << json
                                  << 400 << QStringList() << QStringLiteral("'arg': unexpected key");
     QTest::newRow("not declared JSON")

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 #include <mutex>
 
 namespace
@@ -15,6 +16,24 @@ const QString bodyForm = QStringLiteral("{\"command\": \"NAME\", \"args\": [\"TE
 [[noreturn]] void refuse(const QString &message)
 {
     throw ArgumentError{message};
+}
+
+// One argument as the controller's word: a string as it is, a whole number
+// in decimal, true and false as on and off (the controller's switches).
+QString argumentWord(const QJsonValue &value, int index)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("on") : QStringLiteral("off");
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        if (std::trunc(number) == number && std::abs(number) < 1e9)
+            return QString::number(qint64(number));
+    }
+    refuse(QStringLiteral("args[%1]: not a string, whole number or boolean (allowed: such as "
+                          "\"92\", 92 or true)")
+               .arg(index));
 }
 
 QStringList words(const QByteArray &body)
@@ -50,12 +69,8 @@ QStringList words(const QByteArray &body)
         refuse(QStringLiteral("args: not an array (allowed: an array of strings, such as "
                               "[\"92\"])"));
     const QJsonArray array = args.toArray();
-    for (int i = 0; i < array.size(); ++i) {
-        if (!array.at(i).isString())
-            refuse(
-                QStringLiteral("args[%1]: not a string (allowed: strings, such as \"92\")").arg(i));
-        out << array.at(i).toString();
-    }
+    for (int i = 0; i < array.size(); ++i)
+        out << argumentWord(array.at(i), i);
     return out;
 }
 
