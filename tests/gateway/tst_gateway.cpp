@@ -276,24 +276,26 @@ void TestGateway::tallyRestoresColour_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QByteArray>("on");
     QTest::addColumn<int>("colour");
+    QTest::addColumn<int>("textColour"); // readable on it: White on Red, else Black
     QTest::addColumn<QByteArray>("off");
 
     const QString label = QStringLiteral("T");
     QTest::newRow("v5 text tally, red")
-        << QStringList() << v5({{2, textTally(1), label}}) << 2 << v5({{2, 0, label}});
+        << QStringList() << v5({{2, textTally(1), label}}) << 2 << 7 << v5({{2, 0, label}});
     // Left tally red; the text tally (green) does not count.
     QTest::newRow("v5 left tally")
         << QStringList{QStringLiteral("--tsl-tally"), QStringLiteral("left")}
-        << v5({{2, quint16(0x10 | textTally(2)), label}}) << 2 << v5({{2, textTally(2), label}});
+        << v5({{2, quint16(0x10 | textTally(2)), label}}) << 2 << 7
+        << v5({{2, textTally(2), label}});
     QTest::newRow("v5 right tally, amber")
         << QStringList{QStringLiteral("--tsl-tally"), QStringLiteral("right")}
-        << v5({{2, 0x03, label}}) << 6 << v5({{2, 0, label}});
+        << v5({{2, 0x03, label}}) << 6 << 0 << v5({{2, 0, label}});
     QTest::newRow("v3.1, both tallies")
-        << QStringList() << v31(2, 0x03, "T") << 6 << v31(2, 0x00, "T");
+        << QStringList() << v31(2, 0x03, "T") << 6 << 0 << v31(2, 0x00, "T");
     // By window: index 2 is window 2, which shows input 9 here.
     QTest::newRow("by window") << QStringList{QStringLiteral("--tsl-map"),
                                               QStringLiteral("windows")}
-                               << v5({{2, textTally(2), label}}) << 4 << v5({{2, 0, label}});
+                               << v5({{2, textTally(2), label}}) << 4 << 0 << v5({{2, 0, label}});
 }
 
 void TestGateway::tallyRestoresColour()
@@ -301,9 +303,11 @@ void TestGateway::tallyRestoresColour()
     QFETCH(QStringList, options);
     QFETCH(QByteArray, on);
     QFETCH(int, colour);
+    QFETCH(int, textColour);
     QFETCH(QByteArray, off);
 
     QCOMPARE(gw::ctl(m_simPort, words("color umd-background 2 Cyan")).code, 0);
+    QCOMPARE(gw::ctl(m_simPort, words("color umd-text 2 Blue")).code, 0);
     if (options.contains(QStringLiteral("windows")))
         QCOMPARE(gw::ctl(m_simPort, words("route 9 2")).code, 0);
     gw::Gateway gateway;
@@ -312,11 +316,15 @@ void TestGateway::tallyRestoresColour()
     gw::sendDatagram(gateway.tslUdpPort(), on);
     QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("windows[1].umdBackgroundColor")),
                               QJsonValue(colour), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("windows[1].umdTextColor")),
+                              QJsonValue(textColour), WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("windows[1].umdText")),
                               QJsonValue(QStringLiteral("T")), WaitMs);
     gw::sendDatagram(gateway.tslUdpPort(), off);
     QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("windows[1].umdBackgroundColor")),
                               QJsonValue(5), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("windows[1].umdTextColor")),
+                              QJsonValue(1), WaitMs);
 }
 
 void TestGateway::statusMatchesController()

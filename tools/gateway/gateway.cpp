@@ -34,8 +34,10 @@ Gateway::Gateway(const GatewayOptions &options, QObject *parent)
           [this](int window, const QString &text) {
               send(lv::frames::umdText(m_device.target(), window, text));
           },
-          [this](int window, int colour) {
-              send(lv::frames::umdBackgroundColor(m_device.target(), window, colour));
+          [this](int window, TslMapper::Attribute attribute, int colour) {
+              send(attribute == TslMapper::Attribute::TextColour
+                       ? lv::frames::umdTextColor(m_device.target(), window, colour)
+                       : lv::frames::umdBackgroundColor(m_device.target(), window, colour));
           }),
       m_tsl(options.tslTally, m_state.tslCounters(),
             [this](const tsl::DisplayMessage &m) { takeDisplay(m); })
@@ -102,9 +104,15 @@ void Gateway::applyReply(const StatusPayload &status)
 {
     m_state.markAnswer();
     m_mapper.deviceState(status, [this](int window, TslMapper::Attribute attribute) {
-        return m_device.settled(attribute == TslMapper::Attribute::Text ? lv::CmdUmdText
-                                                                        : lv::CmdUmdBackgroundColor,
-                                window);
+        switch (attribute) {
+        case TslMapper::Attribute::Text:
+            return m_device.settled(lv::CmdUmdText, window);
+        case TslMapper::Attribute::Background:
+            return m_device.settled(lv::CmdUmdBackgroundColor, window);
+        case TslMapper::Attribute::TextColour:
+            break;
+        }
+        return m_device.settled(lv::CmdUmdTextColor, window);
     });
 }
 

@@ -2,8 +2,8 @@
 
 #include "protocol/statuspayload.h"
 
-TslMapper::TslMapper(Mode mode, SendText sendText, SendBackground sendBackground)
-    : m_mode(mode), m_sendText(std::move(sendText)), m_sendBackground(std::move(sendBackground))
+TslMapper::TslMapper(Mode mode, SendText sendText, SendColour sendColour)
+    : m_mode(mode), m_sendText(std::move(sendText)), m_sendColour(std::move(sendColour))
 {
 }
 
@@ -16,6 +16,20 @@ int TslMapper::colourOf(tsl::Tally tally)
         return GreenColour;
     case tsl::Tally::Amber:
         return YellowColour;
+    case tsl::Tally::Off:
+        break;
+    }
+    return -1;
+}
+
+int TslMapper::textColourOf(tsl::Tally tally)
+{
+    switch (tally) {
+    case tsl::Tally::Red:
+        return WhiteColour;
+    case tsl::Tally::Green:
+    case tsl::Tally::Amber:
+        return BlackColour;
     case tsl::Tally::Off:
         break;
     }
@@ -48,29 +62,35 @@ void TslMapper::apply(int window)
         w.text = s.label;
         m_sendText(window, s.label);
     }
-    const int colour = colourOf(s.tally);
-    if (colour < 0) {
-        restoreBackground(window);
+    if (s.tally == tsl::Tally::Off) {
+        restoreColours(window);
         return;
     }
-    if (!w.ownBackground)
-        w.ownBackground = w.background;
-    if (w.background != colour) {
-        w.background = colour;
-        m_sendBackground(window, colour);
+    const int wanted[2] = {colourOf(s.tally), textColourOf(s.tally)};
+    for (size_t k = 0; k < w.colours.size(); ++k) {
+        Colour &c = w.colours[k];
+        if (!c.own)
+            c.own = c.shown;
+        if (c.shown != wanted[k]) {
+            c.shown = wanted[k];
+            m_sendColour(window, colourAttributes[k], wanted[k]);
+        }
     }
 }
 
-void TslMapper::restoreBackground(int window)
+void TslMapper::restoreColours(int window)
 {
     Window &w = m_windows[size_t(window)];
-    if (!w.ownBackground)
-        return;
-    const int own = *w.ownBackground;
-    w.ownBackground.reset();
-    if (w.background != own && own >= 0) {
-        w.background = own;
-        m_sendBackground(window, own);
+    for (size_t k = 0; k < w.colours.size(); ++k) {
+        Colour &c = w.colours[k];
+        if (!c.own)
+            continue;
+        const int own = *c.own;
+        c.own.reset();
+        if (c.shown != own && own >= 0) {
+            c.shown = own;
+            m_sendColour(window, colourAttributes[k], own);
+        }
     }
 }
 
@@ -86,7 +106,9 @@ void TslMapper::deviceState(const StatusPayload &status, const Settled &settled)
         if (first || settled(n, Attribute::Text))
             w.text = reported.umdText;
         if (first || settled(n, Attribute::Background))
-            w.background = reported.umdBackgroundColor;
+            w.colours[0].shown = reported.umdBackgroundColor;
+        if (first || settled(n, Attribute::TextColour))
+            w.colours[1].shown = reported.umdTextColor;
 
         const bool rerouted = m_mode == Mode::Inputs && w.source != oldSource;
         if (!first && !rerouted)
@@ -95,6 +117,6 @@ void TslMapper::deviceState(const StatusPayload &status, const Settled &settled)
         if (index >= 1 && index <= Windows && m_sources[size_t(index)].known)
             apply(n);
         else
-            restoreBackground(n);
+            restoreColours(n);
     }
 }

@@ -7,9 +7,10 @@
 // is window N). Indexes outside 1-16 are ignored.
 //
 // Tally: red, green and amber colour the window's UMD background Red, Green
-// and Yellow; tally off restores the colour the window had before the
-// gateway coloured it. A window that stops showing an input with TSL data
-// keeps its text and gets its own colour back.
+// and Yellow, with a text colour that reads on it (White on Red, Black on
+// Green and Yellow); tally off restores the colours the window had before
+// the gateway coloured it. A window that stops showing an input with TSL
+// data keeps its text and gets its own colours back.
 //
 // What the device shows is known from its status replies; a value the
 // gateway asked for counts until a reply is known to reflect it (the
@@ -30,19 +31,22 @@ class TslMapper
 {
 public:
     enum class Mode { Inputs, Windows };
-    enum class Attribute { Text, Background };
+    enum class Attribute { Text, Background, TextColour };
 
     // Windows are numbered 1-16.
     using SendText = std::function<void(int window, const QString &text)>;
-    using SendBackground = std::function<void(int window, int colour)>;
+    // `attribute` is Background or TextColour.
+    using SendColour = std::function<void(int window, Attribute attribute, int colour)>;
     using Settled = std::function<bool(int window, Attribute attribute)>;
 
     static constexpr int Windows = 16;
     static constexpr int RedColour = 2;
     static constexpr int GreenColour = 4;
     static constexpr int YellowColour = 6;
+    static constexpr int BlackColour = 0;
+    static constexpr int WhiteColour = 7;
 
-    TslMapper(Mode mode, SendText sendText, SendBackground sendBackground);
+    TslMapper(Mode mode, SendText sendText, SendColour sendColour);
 
     // One display message; `label` is already cut to the UMD's size.
     void display(int index, const QString &label, tsl::Tally tally);
@@ -50,9 +54,18 @@ public:
     // reply reflects everything the gateway asked for it.
     void deviceState(const StatusPayload &status, const Settled &settled);
 
-    static int colourOf(tsl::Tally tally); // -1 for off
+    static int colourOf(tsl::Tally tally);     // background; -1 for off
+    static int textColourOf(tsl::Tally tally); // the text colour on it; -1 for off
 
 private:
+    // One colour of a window's UMD label that a tally changes.
+    struct Colour {
+        int shown = -1;         // what the device shows, or what was asked last
+        std::optional<int> own; // before the gateway coloured it
+    };
+    static constexpr Attribute colourAttributes[2] = {Attribute::Background,
+                                                      Attribute::TextColour};
+
     struct Source {
         bool known = false;
         QString label;
@@ -61,17 +74,16 @@ private:
     struct Window {
         int source = 0; // input shown
         QString text;   // what the device shows, or what was asked last
-        int background = -1;
-        std::optional<int> ownBackground; // before the gateway coloured it
+        std::array<Colour, 2> colours{}; // background, text colour
     };
 
     int indexOf(int window) const; // the TSL index that feeds a window
     void apply(int window);
-    void restoreBackground(int window);
+    void restoreColours(int window);
 
     Mode m_mode;
     SendText m_sendText;
-    SendBackground m_sendBackground;
+    SendColour m_sendColour;
     bool m_deviceKnown = false;
     std::array<Source, Windows + 1> m_sources{}; // by index, 1-16
     std::array<Window, Windows + 1> m_windows{}; // by window, 1-16
