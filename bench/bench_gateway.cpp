@@ -187,16 +187,23 @@ int busiestSecond(const std::vector<RecordingDevice::Received> &frames)
     return most;
 }
 
+// The gateway against `device` with the LAN's default heartbeat; a start
+// that fails is the benchmark's error.
+bool startWithLanHeartbeat(benchmark::State &state, gw::Gateway &gateway, RecordingDevice &device)
+{
+    if (gateway.start(device.port(), {QStringLiteral("--heartbeat-ms"), QStringLiteral("2000")}))
+        return true;
+    state.SkipWithError("the gateway did not start");
+    return false;
+}
+
 void BM_TslLabelChanges(benchmark::State &state)
 {
     for (auto _ : state) {
         RecordingDevice device;
         gw::Gateway gateway;
-        if (!gateway.start(device.port(),
-                           {QStringLiteral("--heartbeat-ms"), QStringLiteral("2000")})) {
-            state.SkipWithError("the gateway did not start");
+        if (!startWithLanHeartbeat(state, gateway, device))
             return;
-        }
         const qint64 pid = gateway.process().pid();
         QUdpSocket sender;
         const double cpuBefore = cpuSeconds(pid);
@@ -296,11 +303,8 @@ void BM_TslUdpLossless(benchmark::State &state)
     for (auto _ : state) {
         RecordingDevice device;
         gw::Gateway gateway;
-        if (!gateway.start(device.port(),
-                           {QStringLiteral("--heartbeat-ms"), QStringLiteral("2000")})) {
-            state.SkipWithError("the gateway did not start");
+        if (!startWithLanHeartbeat(state, gateway, device))
             return;
-        }
         QUdpSocket sender;
         const auto send = [&](int number) {
             const QByteArray packet = tslpackets::v5(
@@ -345,12 +349,8 @@ void BM_Idle(benchmark::State &state)
     for (auto _ : state) {
         RecordingDevice device;
         gw::Gateway gateway;
-        // The default heartbeat of the LAN.
-        if (!gateway.start(device.port(),
-                           {QStringLiteral("--heartbeat-ms"), QStringLiteral("2000")})) {
-            state.SkipWithError("the gateway did not start");
+        if (!startWithLanHeartbeat(state, gateway, device))
             return;
-        }
         const qint64 pid = gateway.process().pid();
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const double before = cpuSeconds(pid);

@@ -79,6 +79,25 @@ protected:
     }
 };
 
+// The panel shown and online with the simulator, its heartbeat at 200 ms.
+struct ShownPanel {
+    Simulator sim;
+    std::unique_ptr<LVX_Widget> panel;
+
+    bool start()
+    {
+        if (!sim.start({"--bind", "127.0.0.1", "--port", "0"}))
+            return false;
+        panel = startPanel(loopbackTo(sim.port()));
+        panel->show();
+        if (!QTest::qWaitForWindowActive(panel.get()))
+            return false;
+        contactDeviceAtStart(*panel, 200, false);
+        return QTest::qWaitFor([this] { return linkState(*panel) == QLatin1String("online"); },
+                               5000);
+    }
+};
+
 } // namespace
 
 class E2eLink : public QObject
@@ -209,15 +228,10 @@ private slots:
     // nothing typed is overwritten or lost.
     void typedLabelsReachTheDevice()
     {
-        Simulator sim;
-        QVERIFY2(sim.start({"--bind", "127.0.0.1", "--port", "0"}), sim.output().constData());
-        const quint16 port = sim.port();
-        std::unique_ptr<LVX_Widget> panel = startPanel(loopbackTo(port));
-        LVX_Widget &w = *panel;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        contactDeviceAtStart(w, 200, false);
-        QTRY_COMPARE_WITH_TIMEOUT(linkState(w), QStringLiteral("online"), 5000);
+        ShownPanel shown;
+        QVERIFY2(shown.start(), shown.sim.output().constData());
+        const quint16 port = shown.sim.port();
+        LVX_Widget &w = *shown.panel;
         click(w, "btn_umd_overlay");
 
         // Window 16's label is being typed when the controller changes window
@@ -268,15 +282,10 @@ private slots:
     // without a choice of the operator's.
     void openListIsLeftAlone()
     {
-        Simulator sim;
-        QVERIFY2(sim.start({"--bind", "127.0.0.1", "--port", "0"}), sim.output().constData());
-        const quint16 port = sim.port();
-        std::unique_ptr<LVX_Widget> panel = startPanel(loopbackTo(port));
-        LVX_Widget &w = *panel;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        contactDeviceAtStart(w, 200, false);
-        QTRY_COMPARE_WITH_TIMEOUT(linkState(w), QStringLiteral("online"), 5000);
+        ShownPanel shown;
+        QVERIFY2(shown.start(), shown.sim.output().constData());
+        const quint16 port = shown.sim.port();
+        LVX_Widget &w = *shown.panel;
         auto *combo = w.findChild<QComboBox *>("comboBox_win_1");
         QVERIFY(combo);
         QTRY_VERIFY(combo->isVisible());

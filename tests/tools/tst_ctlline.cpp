@@ -41,6 +41,18 @@ int socketsOf(qint64 pid)
     return sockets;
 }
 
+// Starts the controller against a device on 127.0.0.1:`port`, from a free
+// local port, waiting at most `timeoutMs` for answers.
+void startCtl(QProcess &ctl, quint16 port, int timeoutMs, const QStringList &command)
+{
+    ctl.start(QStringLiteral(CTL_PATH),
+              QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1"),
+                          QStringLiteral("--port"), QString::number(port),
+                          QStringLiteral("--local-port"), QStringLiteral("0"),
+                          QStringLiteral("--timeout"), QString::number(timeoutMs)} +
+                  command);
+}
+
 } // namespace
 
 void TestCtlLine::oneSocketWhileWaiting_data()
@@ -60,12 +72,7 @@ void TestCtlLine::oneSocketWhileWaiting()
     QUdpSocket device;
     QVERIFY(device.bind(QHostAddress::LocalHost, 0));
     QProcess ctl;
-    ctl.start(QStringLiteral(CTL_PATH),
-              QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1"),
-                          QStringLiteral("--port"), QString::number(device.localPort()),
-                          QStringLiteral("--local-port"), QStringLiteral("0"),
-                          QStringLiteral("--timeout"), QStringLiteral("10000")} +
-                  command);
+    startCtl(ctl, device.localPort(), 10000, command);
     QVERIFY(ctl.waitForStarted());
     // Once the read-all request has come, the line is open and in use.
     bool readAllCame = false;
@@ -88,12 +95,7 @@ void TestCtlLine::answerAfterBursts()
     QUdpSocket device;
     QVERIFY(device.bind(QHostAddress::LocalHost, 0));
     QProcess ctl;
-    ctl.start(QStringLiteral(CTL_PATH),
-              QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1"),
-                          QStringLiteral("--port"), QString::number(device.localPort()),
-                          QStringLiteral("--local-port"), QStringLiteral("0"),
-                          QStringLiteral("--timeout"), QStringLiteral("20000"),
-                          QStringLiteral("status")});
+    startCtl(ctl, device.localPort(), 20000, {QStringLiteral("status")});
     QVERIFY(ctl.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(device.hasPendingDatagrams(), 10000);
     const QNetworkDatagram request = device.receiveDatagram();
