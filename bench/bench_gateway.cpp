@@ -307,9 +307,9 @@ void BM_TslUdpLossless(benchmark::State &state)
             return;
         QUdpSocket sender;
         const auto send = [&](int number) {
-            const QByteArray packet = tslpackets::v5(
-                {{quint16(number % 8 + 1), tslpackets::textTally(number % 4),
-                  QStringLiteral("R%1").arg(number)}});
+            const QByteArray packet =
+                tslpackets::v5({{quint16(number % 8 + 1), tslpackets::textTally(number % 4),
+                                 QStringLiteral("R%1").arg(number)}});
             sender.writeDatagram(packet, QHostAddress::LocalHost, gateway.tslUdpPort());
         };
         double lossless = 0;
@@ -332,8 +332,9 @@ void BM_TslUdpLossless(benchmark::State &state)
         for (int i = 0; i < 20000; ++i)
             send(number++);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        sender.writeDatagram(tslpackets::v5({{16, tslpackets::textTally(1), QStringLiteral("PROBE")}}),
-                             QHostAddress::LocalHost, gateway.tslUdpPort());
+        sender.writeDatagram(
+            tslpackets::v5({{16, tslpackets::textTally(1), QStringLiteral("PROBE")}}),
+            QHostAddress::LocalHost, gateway.tslUdpPort());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (device.umdText(16) != QStringLiteral("PROBE") &&
                std::chrono::steady_clock::now() < deadline)

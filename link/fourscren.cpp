@@ -100,9 +100,9 @@ void FourScren::storeDevice(const QByteArray &frame, const QHostAddress &sender)
 void FourScren::ReceiveDatagram()
 {
     readAllDatagrams(m_discoverySocket,
-                   [this](const QByteArray &datagram, const QHostAddress &from, quint16 port) {
-                       collectFrames(datagram.constData(), int(datagram.size()), from, port);
-                   });
+                     [this](const QByteArray &datagram, const QHostAddress &from, quint16 port) {
+                         collectFrames(datagram.constData(), int(datagram.size()), from, port);
+                     });
 }
 
 void FourScren::ReceiveSerialData()

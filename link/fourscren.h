@@ -79,4 +79,3 @@ private:
     int m_deviceCount = 0;
     std::array<DeviceEntry, MaxDevices> m_devices{};
 };
-

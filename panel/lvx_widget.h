@@ -3,8 +3,8 @@
 #include "link/endpoints.h"
 
 #include <QList>
-#include <QRect>
 #include <QMap>
+#include <QRect>
 #include <QString>
 #include <QVector>
 #include <QWidget>

@@ -97,5 +97,6 @@ void LVX_Widget::on_comboBox_windows_activated(int index)
         return;
     const bool meterOn = windowAttrCache[windowcache::AudioMeter][size_t(index)] != 0;
     (meterOn ? ui->radioButton_audio_meter_on : ui->radioButton_audio_meter_off)->setChecked(true);
-    showReportedIndex(ui->comboBox_channel, windowAttrCache[windowcache::ChannelPair][size_t(index)]);
+    showReportedIndex(ui->comboBox_channel,
+                      windowAttrCache[windowcache::ChannelPair][size_t(index)]);
 }

@@ -107,12 +107,11 @@ void LVX_Widget::savePreset(int preset)
 {
     // What the preset held before is lost with the save: ask first.
     const QPointer<LVX_Widget> self(this);
-    const bool confirmed =
-        askOkCancel(QStringLiteral("saveCustomQuestion"),
-                    QStringLiteral("btn_save_to_custom%1").arg(preset),
-                    tr("Save the device's settings to Custom %1? What Custom %1 held is "
-                       "replaced. \nAre you sure? ")
-                        .arg(preset));
+    const bool confirmed = askOkCancel(
+        QStringLiteral("saveCustomQuestion"), QStringLiteral("btn_save_to_custom%1").arg(preset),
+        tr("Save the device's settings to Custom %1? What Custom %1 held is "
+           "replaced. \nAre you sure? ")
+            .arg(preset));
     if (!self || !confirmed)
         return;
     workData->sendSaveCustom(cInterface, preset);

@@ -75,9 +75,9 @@ void LVX_Widget::compactForSmallScreen()
     if (!splitter || workAreaScroll)
         return;
     ui->comboBox_devName->setMinimumWidth(CompactDeviceListWidth);
-    for (QWidget *button : {static_cast<QWidget *>(ui->btn_scan),
-                            static_cast<QWidget *>(ui->btn_settings),
-                            static_cast<QWidget *>(ui->btn_lock)})
+    for (QWidget *button :
+         {static_cast<QWidget *>(ui->btn_scan), static_cast<QWidget *>(ui->btn_settings),
+          static_cast<QWidget *>(ui->btn_lock)})
         button->setMinimumWidth(CompactButtonWidth);
     // The scroll area takes the work area's place in the row splitter; the
     // work area keeps its own minimum sizes and scrolls where they do not fit.

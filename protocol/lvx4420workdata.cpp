@@ -104,7 +104,8 @@ void LVX4420_workdata::emitFrame(uchar cInterface, const QByteArray &frame, bool
         return;
     const int code = uchar(frame[CodeOffset]);
     if (logged)
-        qCDebug(lcFrames).noquote() << QString::fromUtf8(commandDescription(code)) << hexLine(frame);
+        qCDebug(lcFrames).noquote()
+            << QString::fromUtf8(commandDescription(code)) << hexLine(frame);
     if (m_frameSink)
         m_frameSink(cInterface, frame);
     else

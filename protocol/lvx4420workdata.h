@@ -59,8 +59,6 @@ public:
     void sendOutputFormat(uchar cInterface, int formatCode);                                // 0x19
     void sendUmdText(uchar cInterface, int window, const QString &text);                    // 0x1E
     void sendReadAll(uchar cInterface);                                                     // 0x32
-    // The same request without its debug line, for the link's heartbeat.
-    void sendHeartbeatRead(uchar cInterface);
     void sendLayoutMode(uchar cInterface, int mode);                                        // 0x33
     void sendWindowSource(uchar cInterface, int input, int window);                         // 0x34
     void sendUmdSwitch(uchar cInterface, int window, int state);                            // 0x36
@@ -85,6 +83,9 @@ public:
     void sendFormatStatusEnable(uchar cInterface, int state);                               // 0x5D
     void sendTimeCodeEnable(uchar cInterface, int state);                                   // 0x5E
     void sendWorkMode(uchar cInterface, int mode);                                          // 0x62
+
+    // A read-all without its debug line, for the link's heartbeat.
+    void sendHeartbeatRead(uchar cInterface);
     // The colour command of `kind` (one of the six above).
     void sendColor(uchar cInterface, const lv::ColorKind &kind, int selector, int color);
 

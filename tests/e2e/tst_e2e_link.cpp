@@ -241,8 +241,9 @@ private slots:
         field16->setFocus();
         field16->selectAll();
         QTest::keyClicks(field16, "GFX 16");
-        const CtlResult ctl = runCtl({"--device", "127.0.0.1", "--port", QString::number(port),
-                                      "--local-port", "0", "--no-verify", "umd-text", "15", "OTHER"});
+        const CtlResult ctl =
+            runCtl({"--device", "127.0.0.1", "--port", QString::number(port), "--local-port", "0",
+                    "--no-verify", "umd-text", "15", "OTHER"});
         QVERIFY2(ctl.code == 0, ctl.err.constData());
         QTRY_COMPARE_WITH_TIMEOUT(w.findChild<QLineEdit *>("lineEdit_sdi15")->text(),
                                   QStringLiteral("OTHER"), 3000);

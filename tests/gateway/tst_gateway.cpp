@@ -323,8 +323,8 @@ void TestGateway::tallyRestoresColour()
     gw::sendDatagram(gateway.tslUdpPort(), off);
     QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("windows[1].umdBackgroundColor")),
                               QJsonValue(5), WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("windows[1].umdTextColor")),
-                              QJsonValue(1), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(device(QStringLiteral("windows[1].umdTextColor")), QJsonValue(1),
+                              WaitMs);
 }
 
 void TestGateway::statusMatchesController()

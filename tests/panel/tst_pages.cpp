@@ -878,10 +878,10 @@ private slots:
         QList<int> codes;
         for (const QByteArray &frame : sent())
             codes << uchar(frame.at(lv::CodeOffset));
-        QCOMPARE(codes, (QList<int>{lv::CmdUmdText, lv::CmdUmdSwitch, lv::CmdAllUmd,
-                                    lv::CmdAllAudioMeters,
-                                    lv::CmdAudioAlarmEnable, lv::CmdTimeCodeEnable,
-                                    lv::CmdFormatStatusEnable, lv::CmdReadAll}));
+        QCOMPARE(codes,
+                 (QList<int>{lv::CmdUmdText, lv::CmdUmdSwitch, lv::CmdAllUmd, lv::CmdAllAudioMeters,
+                             lv::CmdAudioAlarmEnable, lv::CmdTimeCodeEnable,
+                             lv::CmdFormatStatusEnable, lv::CmdReadAll}));
         // Its answer is applied (the next case starts from a quiet window).
         QTRY_VERIFY(replyApplied(QStringLiteral("REREAD")));
     }
@@ -957,11 +957,16 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("question");
-        QTest::newRow("load default") << "btn_load_default" << "loadDefaultQuestion";
-        QTest::newRow("load custom 1") << "btn_load_custom1" << "loadCustomQuestion";
-        QTest::newRow("load custom 2") << "btn_load_custom2" << "loadCustomQuestion";
-        QTest::newRow("save custom 1") << "btn_save_to_custom1" << "saveCustomQuestion";
-        QTest::newRow("save custom 2") << "btn_save_to_custom2" << "saveCustomQuestion";
+        QTest::newRow("load default") << "btn_load_default"
+                                      << "loadDefaultQuestion";
+        QTest::newRow("load custom 1") << "btn_load_custom1"
+                                       << "loadCustomQuestion";
+        QTest::newRow("load custom 2") << "btn_load_custom2"
+                                       << "loadCustomQuestion";
+        QTest::newRow("save custom 1") << "btn_save_to_custom1"
+                                       << "saveCustomQuestion";
+        QTest::newRow("save custom 2") << "btn_save_to_custom2"
+                                       << "saveCustomQuestion";
     }
     void presetsAskFirst()
     {

@@ -698,7 +698,8 @@ private slots:
             return QString();
         };
         QTRY_COMPARE(outOfView(), QString());
-        saveScreenshot(w, QStringLiteral("fit_%1x%2").arg(available.width()).arg(available.height()));
+        saveScreenshot(w,
+                       QStringLiteral("fit_%1x%2").arg(available.width()).arg(available.height()));
     }
 
 private:

@@ -177,7 +177,8 @@ QVector<Message> chineseMessages()
         {"Save the device's settings to Custom %1? What Custom %1 held is replaced. \nAre you "
          "sure? ",
          "将设备的设置保存到自定义 %1？自定义 %1 原有的内容将被替换。你确定吗? "},
-        {"No answer from %1 since %2 — changes are not possible", "%1 自 %2 起无应答 — 无法进行更改"},
+        {"No answer from %1 since %2 — changes are not possible",
+         "%1 自 %2 起无应答 — 无法进行更改"},
     };
     for (const auto &p : lvxPairs)
         out.append({lvx, QString::fromUtf8(p[0]), QString::fromUtf8(p[1])});

@@ -63,8 +63,7 @@ private:
         int shown = -1;         // what the device shows, or what was asked last
         std::optional<int> own; // before the gateway coloured it
     };
-    static constexpr Attribute colourAttributes[2] = {Attribute::Background,
-                                                      Attribute::TextColour};
+    static constexpr Attribute colourAttributes[2] = {Attribute::Background, Attribute::TextColour};
 
     struct Source {
         bool known = false;
@@ -72,8 +71,8 @@ private:
         tsl::Tally tally = tsl::Tally::Off;
     };
     struct Window {
-        int source = 0; // input shown
-        QString text;   // what the device shows, or what was asked last
+        int source = 0;                  // input shown
+        QString text;                    // what the device shows, or what was asked last
         std::array<Colour, 2> colours{}; // background, text colour
     };
 
