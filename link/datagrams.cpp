@@ -24,15 +24,12 @@ int readAllDatagrams(QUdpSocket *socket, const DatagramSink &take)
         QByteArray datagram(int(std::clamp<qint64>(size, 1, MaxDatagram)), '\0');
         QHostAddress sender;
         quint16 port = 0;
-        qint64 got = 0;
-        if (waiting) {
-            got = socket->readDatagram(datagram.data(), datagram.size(), &sender, &port);
-        } else {
-            // "No datagram available" is the expected answer here, not a
-            // fault of the socket's to report.
-            const QSignalBlocker quiet(socket);
-            got = socket->readDatagram(datagram.data(), datagram.size(), &sender, &port);
-        }
+        // With nothing waiting, "no datagram available" is the expected
+        // answer, not a fault of the socket's to report.
+        QSignalBlocker quiet(socket);
+        if (waiting)
+            quiet.unblock();
+        const qint64 got = socket->readDatagram(datagram.data(), datagram.size(), &sender, &port);
         if (got < 0)
             return read;
         ++read;

@@ -61,11 +61,6 @@ bool HeldComboIndexes::show(QComboBox *combo, int index)
     return true;
 }
 
-bool HeldComboIndexes::isHolding(const QComboBox *combo) const
-{
-    return m_held.count(combo) != 0;
-}
-
 void HeldComboIndexes::watch(QComboBox *combo)
 {
     QAbstractItemView *view = combo->view();

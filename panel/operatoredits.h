@@ -46,7 +46,6 @@ public:
     // Sets `index` on `combo` through the apply function, or holds it while
     // the combo's list is open. Returns whether it was set now.
     bool show(QComboBox *combo, int index);
-    bool isHolding(const QComboBox *combo) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

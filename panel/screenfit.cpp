@@ -56,16 +56,9 @@ void LVX_Widget::fitScreenArea()
         resize(size);
     // Within the area: the window is frameless, so its geometry is what the
     // screen shows.
-    QRect placed(geometry().topLeft(), size);
-    if (placed.right() > available.right())
-        placed.moveRight(available.right());
-    if (placed.bottom() > available.bottom())
-        placed.moveBottom(available.bottom());
-    if (placed.left() < available.left())
-        placed.moveLeft(available.left());
-    if (placed.top() < available.top())
-        placed.moveTop(available.top());
-    move(placed.topLeft());
+    const QPoint at = geometry().topLeft();
+    move(qBound(available.left(), at.x(), available.right() + 1 - size.width()),
+         qBound(available.top(), at.y(), available.bottom() + 1 - size.height()));
 }
 
 void LVX_Widget::compactForSmallScreen()

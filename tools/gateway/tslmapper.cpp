@@ -7,33 +7,15 @@ TslMapper::TslMapper(Mode mode, SendText sendText, SendColour sendColour)
 {
 }
 
-int TslMapper::colourOf(tsl::Tally tally)
+std::array<int, 2> TslMapper::coloursOf(tsl::Tally tally)
 {
-    switch (tally) {
-    case tsl::Tally::Red:
-        return RedColour;
-    case tsl::Tally::Green:
-        return GreenColour;
-    case tsl::Tally::Amber:
-        return YellowColour;
-    case tsl::Tally::Off:
-        break;
-    }
-    return -1;
-}
-
-int TslMapper::textColourOf(tsl::Tally tally)
-{
-    switch (tally) {
-    case tsl::Tally::Red:
-        return WhiteColour;
-    case tsl::Tally::Green:
-    case tsl::Tally::Amber:
-        return BlackColour;
-    case tsl::Tally::Off:
-        break;
-    }
-    return -1;
+    // By tally (off, red, green, amber): background, then the text colour
+    // that reads on it.
+    static constexpr std::array<int, 2> table[] = {{-1, -1},
+                                                   {RedColour, WhiteColour},
+                                                   {GreenColour, BlackColour},
+                                                   {YellowColour, BlackColour}};
+    return table[size_t(tally)];
 }
 
 int TslMapper::indexOf(int window) const
@@ -66,7 +48,7 @@ void TslMapper::apply(int window)
         restoreColours(window);
         return;
     }
-    const int wanted[2] = {colourOf(s.tally), textColourOf(s.tally)};
+    const std::array<int, 2> wanted = coloursOf(s.tally);
     for (size_t k = 0; k < w.colours.size(); ++k) {
         Colour &c = w.colours[k];
         if (!c.own)

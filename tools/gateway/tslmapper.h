@@ -54,8 +54,9 @@ public:
     // reply reflects everything the gateway asked for it.
     void deviceState(const StatusPayload &status, const Settled &settled);
 
-    static int colourOf(tsl::Tally tally);     // background; -1 for off
-    static int textColourOf(tsl::Tally tally); // the text colour on it; -1 for off
+    // A tally's background and text colour, in colourAttributes order; -1
+    // for off.
+    static std::array<int, 2> coloursOf(tsl::Tally tally);
 
 private:
     // One colour of a window's UMD label that a tally changes.
