@@ -1,5 +1,6 @@
 #include "protocol/frames.h"
 
+#include "protocol/commandtable.h"
 #include "protocol/statuspayload.h"
 #include "protocol/tables.h"
 
@@ -33,46 +34,6 @@ QByteArray pair(const FrameTarget &t, quint8 code, int first, int second)
         buf, packFrame(buf, t.address1, t.address2, t.iface, code, uchar(first), uchar(second)));
 }
 
-struct Description {
-    quint8 code;
-    const char *text;
-};
-
-// What each frame's debug line starts with.
-constexpr Description descriptions[] = {
-    {CmdIpConfig, "修改IP地址senbuf的数据"},
-    {CmdLoadDefault, "恢复出厂设置或加载当前文件设置senbuf的数据"},
-    {CmdCustomName, "修改自定义名字senbuf的数据"},
-    {CmdOutputFormat, "修改分辨率senbuf的数据"},
-    {CmdUmdText, "修改UMD字符文字senbuf的数据"},
-    {CmdReadAll, "点击readALL按钮senbuf的数据"},
-    {CmdLayoutMode, "修改显示模式列表senbuf的数据"},
-    {CmdWindowSource, "切换sdi输入源senbuf的数据"},
-    {CmdUmdSwitch, "修改UMD字符开关senbuf的数据"},
-    {CmdAudioMeterSwitch, "修改音频柱开关senbuf的数据"},
-    {CmdAudioSource, "切换输出声源senbuf的数据"},
-    {CmdUmdTextColor, "修改UMD字符文本颜色senbuf的数据"},
-    {CmdUmdBackgroundColor, "修改UMD字符文本背景颜色senbuf的数据"},
-    {CmdFormatStatusTextColor, "修改OSD源状态文本颜色senbuf的数据"},
-    {CmdFormatStatusBackgroundColor, "修改OSD源状态背景颜色senbuf的数据"},
-    {CmdBorderColor, "修改边框开关senbuf的数据"},
-    {CmdLock, "锁定状态(键盘、pc软件)senbuf的数据"},
-    {CmdWindowAudioChannel, "切换窗口输出音频源senbuf的数据"},
-    {CmdTimeCodeTextColor, "修改OSD源状态文本颜色senbuf的数据"},
-    {CmdTimeCodeBackgroundColor, "修改OSD源状态背景颜色senbuf的数据"},
-    {CmdAudioAlarmEnable, "音频报警使能开关senbuf的数据"},
-    {CmdFontSize, "设置输出的字体大小senbuf的数据"},
-    {CmdSaveCustom, "保存当前的配置到custom1/custom2senbuf的数据"},
-    {CmdLoadCustom, "加载custom1/custom2配置senbuf的数据"},
-    {CmdOneToOne, "矩阵一一对应senbuf的数据"},
-    {CmdAllAudioMeters, "修改所有音频柱开关senbuf的数据"},
-    {CmdAllUmd, "一键设置所有umd字符开关senbuf的数据"},
-    {CmdFormatStatusEnable, "修改OSD源状态开关senbuf的数据"},
-    {CmdTimeCodeEnable, "设置所有时间码开关senbuf的数据"},
-    {CmdWorkMode, "切换矩阵和多画面模式senbuf的数据"},
-    {DiscoveryCode, "SendBroadcastBuf"},
-};
-
 } // namespace
 
 bool isReadAllReply(const QByteArray &frame)
@@ -84,10 +45,10 @@ bool isReadAllReply(const QByteArray &frame)
 
 const char *commandDescription(int code)
 {
-    for (const Description &d : descriptions) {
-        if (d.code == code)
-            return d.text;
-    }
+    if (code == DiscoveryCode)
+        return "SendBroadcastBuf";
+    if (const CommandSpec *spec = commandSpec(code))
+        return spec->description;
     return "senbuf";
 }
 

@@ -31,8 +31,10 @@ void LVX4420_workdata::setSerialPort(QSerialPort *port)
 
 void LVX4420_workdata::setTarget(const QString &address, uchar address1, uchar address2)
 {
-    if (address != m_targetAddress || address1 != m_address1 || address2 != m_address2)
+    if (address != m_targetAddress || address1 != m_address1 || address2 != m_address2) {
         m_rxReaders.clear();
+        m_replyPort = 0;
+    }
     m_targetAddress = address;
     m_targetHost = QHostAddress(address);
     m_address1 = address1;
@@ -69,18 +71,28 @@ void LVX4420_workdata::takeFrame(const QByteArray &frame)
 
 void LVX4420_workdata::ReceiveData()
 {
-    // Status reports over the network are taken from the selected device only:
-    // anyone else on the LAN could otherwise rewrite the operator's display.
+    // Status reports over the network are taken from the selected device only,
+    // and from the port its first report came from: anyone else on the LAN, or
+    // another program on the device's own host, could otherwise rewrite the
+    // operator's display.
     bool targetOk = false;
     const quint32 target = m_targetHost.toIPv4Address(&targetOk);
-    readAllDatagrams(
-        m_commandSocket, [&](const QByteArray &datagram, const QHostAddress &from, quint16 port) {
-            bool fromOk = false;
-            const quint32 sender = from.toIPv4Address(&fromOk);
-            if (targetOk && fromOk && sender == target)
-                m_rxReaders.collect(from, port, datagram.constData(), int(datagram.size()),
-                                    [this](const QByteArray &frame) { takeFrame(frame); });
-        });
+    readAllDatagrams(m_commandSocket,
+                     [&](const QByteArray &datagram, const QHostAddress &from, quint16 port) {
+                         bool fromOk = false;
+                         const quint32 sender = from.toIPv4Address(&fromOk);
+                         if (!targetOk || !fromOk || sender != target)
+                             return;
+                         if (m_replyPort != 0 && port != m_replyPort)
+                             return;
+                         m_rxReaders.collect(from, port, datagram.constData(), int(datagram.size()),
+                                             [this, port](const QByteArray &frame) {
+                                                 if (m_replyPort == 0 && isReadAllReply(frame))
+                                                     m_replyPort = port;
+                                                 if (m_replyPort == port)
+                                                     takeFrame(frame);
+                                             });
+                     });
 }
 
 void LVX4420_workdata::sendData(uchar cInterface, QByteArray by)

@@ -29,6 +29,12 @@ public:
     // of target forgets the unfinished bytes of the previous one.
     void setTarget(const QString &address, uchar address1, uchar address2);
     QString targetAddress() const { return m_targetAddress; }
+    // The port the target's status reports come from: learned from its first
+    // report after setTarget (0 until then); reports from any other port are
+    // not taken. A device restarted on another port is learned again after
+    // setTarget or forgetReplyPort.
+    quint16 replyPort() const { return m_replyPort; }
+    void forgetReplyPort() { m_replyPort = 0; }
 
     // Local port the command socket is bound to (0 when the bind failed).
     quint16 commandPort() const;
@@ -115,6 +121,7 @@ private:
     QHostAddress m_targetHost; // m_targetAddress, parsed once in setTarget
     quint8 m_address1 = 0;
     quint8 m_address2 = 0;
+    quint16 m_replyPort = 0;
     SenderReaders m_rxReaders;
     FrameSink m_frameSink;
     quint64 m_commandsSent = 0;

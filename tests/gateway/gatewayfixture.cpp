@@ -3,7 +3,7 @@
 #include "link/frame.h"
 #include "protocol/frames.h"
 #include "protocol/statuspayload.h"
-#include "tools/ctl/statusjson.h"
+#include "device/statusjson.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>

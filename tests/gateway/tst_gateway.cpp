@@ -9,7 +9,7 @@
 #include "link/frame.h"
 #include "protocol/tables.h"
 #include "support/fakedevice.h"
-#include "tools/ctl/statusjson.h"
+#include "device/statusjson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

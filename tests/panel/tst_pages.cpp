@@ -268,7 +268,7 @@ private slots:
         else
             startPanel();
         sent(); // what the reset sent (a text field finishing its edit)
-        device->state() = DeviceState();
+        device->state() = DeviceModel();
     }
 
     void cleanupTestCase()

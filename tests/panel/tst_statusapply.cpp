@@ -101,7 +101,7 @@ bool applied(const Panel &p, const QString &marker)
 }
 
 // A rich reply: every window different, every field away from its start value.
-StatusPayload richReply(const DeviceState &state)
+StatusPayload richReply(const DeviceModel &state)
 {
     StatusPayload s = state.status();
     s.layoutModeCode = 92;

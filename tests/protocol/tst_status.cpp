@@ -82,7 +82,7 @@ private slots:
     void nameClampedToFrameEnd();
     void tables();
     void overUdpFromSelectedDeviceOnly();
-    void reportsJoinPerSender();
+    void reportsFromTheLearnedPort();
     void unfinishedBytesAndTarget();
     void overPty();
 };
@@ -307,11 +307,13 @@ void TstStatus::overUdpFromSelectedDeviceOnly()
     QCOMPARE(unselectedReports.count(), 0);
 }
 
-void TstStatus::reportsJoinPerSender()
+void TstStatus::reportsFromTheLearnedPort()
 {
-    // Two sockets of the selected device (one address, two ports): the halves
-    // of one's report join across the other's whole report, and a false
-    // header before a report holds nothing back.
+    // Two sockets on the selected device's address: the port of the first
+    // whole report is learned, and reports from the other port are not taken
+    // (another program on the device's host cannot speak for it). Partial
+    // bytes of the other port never join the learned port's frames, and a
+    // false header before a report holds nothing back.
     QUdpSocket first, second;
     QVERIFY(first.bind(QHostAddress("127.0.0.3"), 0));
     QVERIFY(second.bind(QHostAddress("127.0.0.3"), 0));
@@ -335,10 +337,20 @@ void TstStatus::reportsJoinPerSender()
     send(second, whole);
     send(first, split.mid(400));
     send(second, QByteArray("\xA5\x6C\x20\x04", 4) + behindNoise);
-    QTRY_COMPARE(reports.count(), 3);
+    QTRY_COMPARE(reports.count(), 2);
     QCOMPARE(reports.at(0).at(0).toByteArray(), whole);
-    QCOMPARE(reports.at(1).at(0).toByteArray(), split);
-    QCOMPARE(reports.at(2).at(0).toByteArray(), behindNoise);
+    QCOMPARE(reports.at(1).at(0).toByteArray(), behindNoise);
+    QCOMPARE(work.replyPort(), second.localPort());
+
+    // Forgotten (the device was restarted): the next report's port is learned.
+    work.forgetReplyPort();
+    send(first, split);
+    QTRY_COMPARE(reports.count(), 3);
+    QCOMPARE(reports.at(2).at(0).toByteArray(), split);
+    send(second, whole);
+    send(first, behindNoise);
+    QTRY_COMPARE(reports.count(), 4);
+    QCOMPARE(reports.at(3).at(0).toByteArray(), behindNoise);
 }
 
 void TstStatus::unfinishedBytesAndTarget()

@@ -101,10 +101,10 @@ void FakeDevice::readDatagrams()
         (discovery ? m_discoveryPort : m_commandPort) = m_lastPort;
         m_frames << frame;
         if (m_answering && lv::isValidFrame(frame)) {
-            const DeviceState::Outcome outcome = m_state.apply(frame);
-            if (outcome.reply == DeviceState::Reply::Discovery)
+            const DeviceModel::Outcome outcome = m_state.apply(frame);
+            if (outcome.reply == DeviceModel::Reply::Discovery)
                 sendToLastSender(m_state.discoveryAnswer(NetworkInterface));
-            else if (outcome.reply == DeviceState::Reply::Status)
+            else if (outcome.reply == DeviceModel::Reply::Status)
                 sendToLastSender(m_state.statusFrame(NetworkInterface));
         }
         emit frameReceived(frame);

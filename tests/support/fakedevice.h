@@ -5,7 +5,7 @@
 // endpoints(); tests change the state, push replies and inspect the frames.
 
 #include "link/endpoints.h"
-#include "tools/sim/devicestate.h"
+#include "device/devicemodel.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -19,7 +19,7 @@ class FakeDevice : public QObject
     Q_OBJECT
 
 public:
-    explicit FakeDevice(const QString &name = QString::fromLatin1(DeviceState::DefaultName),
+    explicit FakeDevice(const QString &name = QString::fromLatin1(DeviceModel::DefaultName),
                         QObject *parent = nullptr);
     ~FakeDevice() override;
 
@@ -32,7 +32,7 @@ public:
     // (discovery answer, status reply). On by default.
     void setAnswering(bool answering) { m_answering = answering; }
 
-    DeviceState &state() { return m_state; }
+    DeviceModel &state() { return m_state; }
 
     // Every frame received, in order, with the panel's address and port.
     const QList<QByteArray> &frames() const { return m_frames; }
@@ -65,7 +65,7 @@ signals:
 private:
     void readDatagrams();
 
-    DeviceState m_state;
+    DeviceModel m_state;
     QUdpSocket *m_socket = nullptr;
     QList<QByteArray> m_frames;
     bool m_answering = true;

@@ -1,11 +1,11 @@
 #include "support/hostiledatagrams.h"
 
 #include "protocol/statuspayload.h"
-#include "tools/sim/devicestate.h"
+#include "device/devicemodel.h"
 
 HostileDatagrams::HostileDatagrams()
 {
-    DeviceState stranger(QStringLiteral("STRANGER"));
+    DeviceModel stranger(QStringLiteral("STRANGER"));
     StatusPayload state = stranger.status();
     state.windows[0].umdText = QStringLiteral("STRANGER");
     m_status = state.toFrame(1);

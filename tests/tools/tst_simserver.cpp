@@ -5,7 +5,7 @@
 #include "link/framereader.h"
 #include "protocol/frames.h"
 #include "support/readnotification.h"
-#include "tools/sim/devicestate.h"
+#include "device/devicemodel.h"
 #include "tools/sim/simserver.h"
 
 #include <QNetworkDatagram>
@@ -136,7 +136,7 @@ void TstSimServer::udpFrameBehindFalseHeader()
 {
     // One datagram: a false header, then a read-all. The request is answered;
     // the four bytes are reported as noise.
-    DeviceState state;
+    DeviceModel state;
     SimServer server(state);
     QStringList log;
     server.setLog([&](const QString &line) { log << line; });
@@ -164,7 +164,7 @@ void TstSimServer::udpProbeAfterBursts()
     // is read and applied, whatever was lost before it.
     QFETCH(bool, staleNotification);
     QFETCH(int, bursts);
-    DeviceState state;
+    DeviceModel state;
     SimServer server(state);
     server.setLog([](const QString &) {});
     QVERIFY(server.listen(QHostAddress("127.0.0.1"), 0, nullptr));
@@ -188,7 +188,7 @@ void TstSimServer::serialFrameBehindFalseHeader()
 {
     // On the line, a read-all right behind a false header is answered at
     // once, not held until the next client's bytes reset the line.
-    DeviceState state;
+    DeviceModel state;
     SimServer server(state);
     QString path;
     QVERIFY(server.openSerial(&path, nullptr));
@@ -203,7 +203,7 @@ void TstSimServer::serialRepliesWaitForRoom()
 {
     // A hundred read-alls at once, read only afterwards: far more than the
     // line's buffer holds. Every reply arrives whole, and nothing else.
-    DeviceState state;
+    DeviceModel state;
     SimServer server(state);
     int handled = 0;
     server.setLog([&](const QString &line) { handled += line.contains(" -> ") ? 1 : 0; });
@@ -228,7 +228,7 @@ void TstSimServer::serialBacklogIsBounded()
 {
     // A client that never reads: the waiting replies stay within the limit,
     // the ones beyond it are dropped whole, and the line works on afterwards.
-    DeviceState state;
+    DeviceModel state;
     SimServer server(state);
     const int reply = int(state.statusFrame(0).size());
     int handled = 0;
@@ -266,7 +266,7 @@ void TstSimServer::unreadRepliesAreDropped()
 {
     // Replies nobody reads for a while are dropped, except the one begun, so
     // a later reader gets whole frames only and not a flood of old ones.
-    DeviceState state;
+    DeviceModel state;
     SimServer server(state);
     int handled = 0;
     bool stalled = false;

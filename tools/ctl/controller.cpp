@@ -3,7 +3,7 @@
 #include "link/frame.h"
 #include "tools/ctl/output.h"
 #include "tools/ctl/snapshotfile.h"
-#include "tools/ctl/text.h"
+#include "device/text.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

@@ -4,7 +4,7 @@
 #include "link/senderreaders.h"
 #include "protocol/frames.h"
 #include "protocol/statuspayload.h"
-#include "tools/ctl/commands.h"
+#include "device/commands.h"
 #include "tools/ctl/transport.h"
 
 #include <QHostAddress>

@@ -1,9 +1,9 @@
 // lv4420ctl: command-line controller of an LV4420 over UDP or a serial port.
 
-#include "tools/ctl/commands.h"
+#include "device/commands.h"
 #include "tools/ctl/controller.h"
 #include "tools/ctl/output.h"
-#include "tools/ctl/text.h"
+#include "device/text.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

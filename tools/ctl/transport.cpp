@@ -1,5 +1,6 @@
 #include "tools/ctl/transport.h"
 
+#include "device/serialline.h"
 #include "link/datagrams.h"
 
 #include <QSerialPort>
@@ -47,29 +48,9 @@ QString CtlTransport::openSerial(const QString &path, qint32 baud)
 {
     m_path = path;
     m_serial = new QSerialPort(path, this);
-    if (!m_serial->open(QIODevice::ReadWrite)) {
-        switch (m_serial->error()) {
-        case QSerialPort::DeviceNotFoundError:
-            return QStringLiteral("no such serial device: %1").arg(path);
-        case QSerialPort::PermissionError:
-            return QStringLiteral("permission denied for %1, or another program has it open: "
-                                  "the user must be in the group that owns the device, usually "
-                                  "dialout")
-                .arg(path);
-        default:
-            return QStringLiteral("cannot open %1: %2").arg(path, m_serial->errorString());
-        }
-    }
-    if (!m_serial->setBaudRate(baud) || !m_serial->setDataBits(QSerialPort::Data8) ||
-        !m_serial->setParity(QSerialPort::NoParity) ||
-        !m_serial->setStopBits(QSerialPort::OneStop) ||
-        !m_serial->setFlowControl(QSerialPort::NoFlowControl))
-        return QStringLiteral("cannot set %1 to %2 baud 8N1: %3")
-            .arg(path)
-            .arg(baud)
-            .arg(m_serial->errorString());
-    // Bytes a previous user left unread on the line are not answers to us.
-    m_serial->clear(QSerialPort::Input);
+    const QString error = serialline::open(*m_serial, path, baud);
+    if (!error.isEmpty())
+        return error;
     connect(m_serial, &QSerialPort::readyRead, this, &CtlTransport::readSerial);
     connect(m_serial, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
         if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError)

@@ -1,6 +1,6 @@
 #include "tools/gateway/apicommand.h"
 
-#include "tools/ctl/text.h"
+#include "device/text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

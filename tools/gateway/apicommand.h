@@ -5,7 +5,7 @@
 // two-word command is one string ("ip static"); arguments are strings.
 // scan, status and snapshot are not offered (the API has its own status).
 
-#include "tools/ctl/commands.h"
+#include "device/commands.h"
 
 #include <QByteArray>
 

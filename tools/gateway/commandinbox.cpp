@@ -2,13 +2,13 @@
 
 #include <QMetaObject>
 
-bool CommandInbox::post(const QVector<QByteArray> &frames, int holdMs)
+bool CommandInbox::post(const QVector<QByteArray> &frames)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_closed)
         return false;
     QMetaObject::invokeMethod(
-        this, [this, frames, holdMs] { emit received(frames, holdMs); }, Qt::QueuedConnection);
+        this, [this, frames] { emit received(frames); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -17,14 +17,13 @@ public:
     using QObject::QObject;
 
     // Any thread. False once closed.
-    bool post(const QVector<QByteArray> &frames, int holdMs);
+    bool post(const QVector<QByteArray> &frames);
     // The gateway's thread.
     void close();
 
 signals:
-    // On the gateway's thread: the frames of one command, in order; the
-    // device needs `holdMs` after the last one.
-    void received(const QVector<QByteArray> &frames, int holdMs);
+    // On the gateway's thread: the frames of one command, in order.
+    void received(const QVector<QByteArray> &frames);
 
 private:
     std::mutex m_mutex;

@@ -1,8 +1,8 @@
 #include "tools/gateway/gateway.h"
 
+#include "device/statusjson.h"
 #include "protocol/frames.h"
 #include "protocol/tables.h"
-#include "tools/ctl/statusjson.h"
 #include "tools/gateway/httpapi.h"
 
 #include <cstdio>
@@ -42,11 +42,12 @@ Gateway::Gateway(const GatewayOptions &options, QObject *parent)
       m_tsl(options.tslTally, m_state.tslCounters(),
             [this](const tsl::DisplayMessage &m) { takeDisplay(m); })
 {
-    connect(&m_device, &DeviceLink::replied, this, &Gateway::applyReply);
-    connect(&m_device, &DeviceLink::statusChanged, this, &Gateway::showStatus);
-    connect(&m_device, &DeviceLink::stateChanged, this, &Gateway::showLink);
-    connect(&m_device, &DeviceLink::fault, this, &Gateway::fault);
-    connect(&m_device, &DeviceLink::frameSent, this,
+    connect(&m_device, &DeviceConnection::replied, this, &Gateway::applyReply);
+    connect(&m_device, &DeviceConnection::changed, this, &Gateway::showStatus);
+    connect(&m_device, &DeviceConnection::linkChanged, this, &Gateway::showLink);
+    connect(&m_device, &DeviceConnection::sendFailed, this, &Gateway::fault);
+    connect(&m_device, &DeviceConnection::failed, this, &Gateway::giveUp);
+    connect(&m_device, &DeviceConnection::frameSent, this,
             [this] { m_state.setPendingFrames(m_device.pendingFrames()); });
     connect(&m_inbox, &CommandInbox::received, this, &Gateway::runCommand);
 }
@@ -106,19 +107,24 @@ void Gateway::applyReply(const StatusPayload &status)
     m_mapper.deviceState(status, [this](int window, TslMapper::Attribute attribute) {
         switch (attribute) {
         case TslMapper::Attribute::Text:
-            return m_device.settled(lv::CmdUmdText, window);
+            return !m_device.isWanted(lv::CmdUmdText, window);
         case TslMapper::Attribute::Background:
-            return m_device.settled(lv::CmdUmdBackgroundColor, window);
+            return !m_device.isWanted(lv::CmdUmdBackgroundColor, window);
         case TslMapper::Attribute::TextColour:
             break;
         }
-        return m_device.settled(lv::CmdUmdTextColor, window);
+        return !m_device.isWanted(lv::CmdUmdTextColor, window);
     });
 }
 
-void Gateway::showStatus(const StatusPayload &status)
+void Gateway::showStatus(const std::optional<StatusPayload> &, const StatusPayload &status)
 {
     m_state.setStatus(statusToJson(status));
+}
+
+void Gateway::giveUp(const QString &attribute, const QString &reason)
+{
+    fault(QStringLiteral("%1: %2").arg(attribute, reason));
 }
 
 void Gateway::showLink(LinkMonitor::State state)
@@ -127,10 +133,10 @@ void Gateway::showLink(LinkMonitor::State state)
     note(QStringLiteral("link %1").arg(LinkMonitor::stateName(state)));
 }
 
-void Gateway::runCommand(const QVector<QByteArray> &frames, int holdMs)
+void Gateway::runCommand(const QVector<QByteArray> &frames)
 {
-    for (int i = 0; i < frames.size(); ++i)
-        send(frames[i], i == frames.size() - 1 ? holdMs : 0);
+    for (const QByteArray &frame : frames)
+        send(frame);
 }
 
 void Gateway::takeDisplay(const tsl::DisplayMessage &message)
@@ -139,9 +145,9 @@ void Gateway::takeDisplay(const tsl::DisplayMessage &message)
                      message.tally);
 }
 
-void Gateway::send(const QByteArray &frame, int holdMs)
+void Gateway::send(const QByteArray &frame)
 {
-    if (!m_device.send(frame, holdMs))
+    if (!m_device.send(frame))
         fault(QStringLiteral("the queue to the device is full; a frame was dropped"));
     m_state.setPendingFrames(m_device.pendingFrames());
 }

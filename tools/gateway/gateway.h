@@ -3,9 +3,9 @@
 // mapper to UMD labels and tally colours, and the HTTP API with the state it
 // publishes.
 
+#include "device/deviceconnection.h"
 #include "tools/gateway/apistate.h"
 #include "tools/gateway/commandinbox.h"
-#include "tools/gateway/devicelink.h"
 #include "tools/gateway/options.h"
 #include "tools/gateway/tsllistener.h"
 #include "tools/gateway/tslmapper.h"
@@ -32,18 +32,19 @@ public:
     void stop();
 
 private:
-    void showStatus(const StatusPayload &status);
+    void showStatus(const std::optional<StatusPayload> &old, const StatusPayload &status);
+    void giveUp(const QString &attribute, const QString &reason);
     void applyReply(const StatusPayload &status);
     void showLink(LinkMonitor::State state);
-    void runCommand(const QVector<QByteArray> &frames, int holdMs);
+    void runCommand(const QVector<QByteArray> &frames);
     void takeDisplay(const tsl::DisplayMessage &message);
-    void send(const QByteArray &frame, int holdMs = 0);
+    void send(const QByteArray &frame);
     void note(const QString &line);
     void fault(const QString &reason);
 
     GatewayOptions m_options;
     ApiState m_state;
-    DeviceLink m_device;
+    DeviceConnection m_device;
     TslMapper m_mapper;
     TslListener m_tsl;
     CommandInbox m_inbox;

@@ -1,11 +1,11 @@
 #include "tools/gateway/httpapi.h"
 
+#include "device/framepacer.h"
+#include "device/text.h"
 #include "link/ipv4.h"
-#include "tools/ctl/text.h"
 #include "tools/gateway/apicommand.h"
 #include "tools/gateway/apistate.h"
 #include "tools/gateway/commandinbox.h"
-#include "tools/gateway/framepacer.h"
 #include "tools/gateway/token.h"
 
 #include <QJsonDocument>
@@ -216,7 +216,7 @@ void HttpApi::route()
             reply(res, 503, error(QStringLiteral("the queue to the device is full; try again")));
             return;
         }
-        if (!m_inbox.post(frames, plan.loadingMs)) {
+        if (!m_inbox.post(frames)) {
             reply(res, 503, error(QStringLiteral("the gateway is stopping")));
             return;
         }

@@ -1,7 +1,7 @@
 #include "tools/gateway/options.h"
 
-#include "tools/ctl/commands.h"
-#include "tools/ctl/text.h"
+#include "device/commands.h"
+#include "device/text.h"
 #include "tools/gateway/token.h"
 
 #include <QCommandLineParser>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/deviceconnection.h"
 #include "tools/gateway/tsl.h"
 #include "tools/gateway/tslmapper.h"
 
@@ -14,16 +15,8 @@ struct ListenAddress {
     quint16 port = 0; // 0: any free port
 };
 
-struct GatewayOptions {
-    // The device: over UDP at an address, or on a serial line.
-    QHostAddress device;
-    quint16 devicePort = 7000;
-    QString serialPath;
-    qint32 baud = 9600;
-    quint16 localPort = 7000;
-    bool localPortChosen = false; // else a free port is taken when 7000 is in use
-    int heartbeatMs = -1;         // -1: the medium's default; 0: off
-
+// The device's line (LineOptions), then what the gateway serves.
+struct GatewayOptions : LineOptions {
     ListenAddress http{QHostAddress(QHostAddress::LocalHost), 8420};
     QByteArray token; // empty: no token asked for (loopback only)
 
@@ -31,8 +24,6 @@ struct GatewayOptions {
     std::optional<ListenAddress> tslTcp;
     TslMapper::Mode tslMap = TslMapper::Mode::Inputs;
     tsl::TallyField tslTally = tsl::TallyField::Text;
-
-    bool isSerial() const { return !serialPath.isEmpty(); }
 };
 
 enum class OptionsOutcome {

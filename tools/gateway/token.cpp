@@ -1,6 +1,6 @@
 #include "tools/gateway/token.h"
 
-#include "tools/ctl/text.h"
+#include "device/text.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,7 +1,7 @@
 // lv4420-sim: a simulated LV4420 on UDP and, optionally, a pseudo-terminal.
 
 #include "link/ipv4.h"
-#include "tools/sim/devicestate.h"
+#include "device/devicemodel.h"
 #include "tools/sim/simserver.h"
 
 #include <QCommandLineParser>
@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
                                         QStringLiteral("N"), QStringLiteral("7000"));
     const QCommandLineOption nameOption(
         QStringLiteral("name"), QStringLiteral("Device name (\"QUAD SPLIT\")."),
-        QStringLiteral("TEXT"), QString::fromLatin1(DeviceState::DefaultName));
+        QStringLiteral("TEXT"), QString::fromLatin1(DeviceModel::DefaultName));
     const QCommandLineOption serialOption(
         QStringLiteral("serial"),
         QStringLiteral("Also serve a pseudo-terminal; prints its path as \"serial on PATH\"."));
@@ -99,7 +99,7 @@ int main(int argc, char *argv[])
             2,
             QStringLiteral("--name: '%1' is too long (allowed: at most 32 characters)").arg(name));
 
-    DeviceState state(name);
+    DeviceModel state(name);
     SimServer server(state);
     if (parser.isSet(logOption))
         server.setLog([](const QString &line) { printLine(stdout, line); });

@@ -2,7 +2,7 @@
 
 #include "link/datagrams.h"
 #include "link/frame.h"
-#include "tools/sim/devicestate.h"
+#include "device/devicemodel.h"
 
 #include <QLoggingCategory>
 #include <QSocketNotifier>
@@ -30,7 +30,7 @@ constexpr uchar SerialInterface = 0;
 constexpr qint64 SerialIdleResetMs = 500;
 } // namespace
 
-SimServer::SimServer(DeviceState &state, QObject *parent)
+SimServer::SimServer(DeviceModel &state, QObject *parent)
     : QObject(parent), m_state(state), m_udp(new QUdpSocket(this)),
       m_serialStallTimer(new QTimer(this))
 {
@@ -267,16 +267,16 @@ void SimServer::serialStalled()
 
 QByteArray SimServer::handle(const QByteArray &frame, uchar iface, const QString &from)
 {
-    const DeviceState::Outcome outcome = m_state.apply(frame);
+    const DeviceModel::Outcome outcome = m_state.apply(frame);
     if (lcSimFrames().isDebugEnabled())
         log(QStringLiteral("%1 %2 -> %3")
                 .arg(from, QString::fromLatin1(lv::hexLine(frame)), outcome.what));
     switch (outcome.reply) {
-    case DeviceState::Reply::Status:
+    case DeviceModel::Reply::Status:
         return m_state.statusFrame(iface);
-    case DeviceState::Reply::Discovery:
+    case DeviceModel::Reply::Discovery:
         return m_state.discoveryAnswer(iface);
-    case DeviceState::Reply::None:
+    case DeviceModel::Reply::None:
         break;
     }
     return {};

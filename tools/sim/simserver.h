@@ -8,12 +8,12 @@
 #include <QObject>
 #include <QString>
 
-class DeviceState;
+class DeviceModel;
 class QSocketNotifier;
 class QTimer;
 class QUdpSocket;
 
-// Serves a DeviceState over UDP and, optionally, over a pseudo-terminal.
+// Serves a DeviceModel over UDP and, optionally, over a pseudo-terminal.
 // Every frame received is applied to the state; read-all and discovery
 // requests are answered to the sender (over the pty: on the same line).
 class SimServer : public QObject
@@ -21,7 +21,7 @@ class SimServer : public QObject
     Q_OBJECT
 
 public:
-    explicit SimServer(DeviceState &state, QObject *parent = nullptr);
+    explicit SimServer(DeviceModel &state, QObject *parent = nullptr);
     ~SimServer() override;
 
     // One line per frame received and what it did, written to `log` when set.
@@ -55,7 +55,7 @@ private:
     QByteArray handle(const QByteArray &frame, uchar iface, const QString &from);
     void log(const QString &line);
 
-    DeviceState &m_state;
+    DeviceModel &m_state;
     std::function<void(const QString &)> m_log;
     QUdpSocket *m_udp = nullptr;
     int m_master = -1;

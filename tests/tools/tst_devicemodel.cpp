@@ -2,10 +2,10 @@
 
 #include "link/deviceentry.h"
 #include "link/frame.h"
-#include "protocol/commandranges.h"
+#include "protocol/commandtable.h"
 #include "protocol/frames.h"
 #include "protocol/tables.h"
-#include "tools/sim/devicestate.h"
+#include "device/devicemodel.h"
 
 #include <QtTest>
 
@@ -24,7 +24,7 @@ QByteArray command(quint8 code, const QByteArray &body, uchar addr1 = DeviceAddr
 
 } // namespace
 
-class TestDeviceState : public QObject
+class TestDeviceModel : public QObject
 {
     Q_OBJECT
 
@@ -40,9 +40,9 @@ private slots:
     void repliesReadByTheLink();
 };
 
-void TestDeviceState::factoryState()
+void TestDeviceModel::factoryState()
 {
-    const DeviceState device(QStringLiteral("BENCH"));
+    const DeviceModel device(QStringLiteral("BENCH"));
     const StatusPayload &s = device.status();
     QCOMPARE(s.layoutModeCode, quint8(160));
     QCOMPARE(outputFormatIndex(s.outputFormatCode), 0); // 1080p60
@@ -65,7 +65,7 @@ void TestDeviceState::factoryState()
     }
 }
 
-void TestDeviceState::badInputLeavesStateAlone_data()
+void TestDeviceModel::badInputLeavesStateAlone_data()
 {
     QTest::addColumn<QByteArray>("frame");
     QTest::newRow("layout 17") << frames::layoutMode(T, 17);
@@ -104,21 +104,21 @@ void TestDeviceState::badInputLeavesStateAlone_data()
     QTest::newRow("bad checksum") << badSum;
 }
 
-void TestDeviceState::badInputLeavesStateAlone()
+void TestDeviceModel::badInputLeavesStateAlone()
 {
     QFETCH(QByteArray, frame);
-    DeviceState device;
+    DeviceModel device;
     const StatusPayload before = device.status();
-    const DeviceState::Outcome outcome = device.apply(frame);
+    const DeviceModel::Outcome outcome = device.apply(frame);
     QVERIFY(!outcome.accepted);
-    QCOMPARE(outcome.reply, DeviceState::Reply::None);
+    QCOMPARE(outcome.reply, DeviceModel::Reply::None);
     QVERIFY2(outcome.what.startsWith(QLatin1String("ignored")), qPrintable(outcome.what));
     QVERIFY(device.status() == before);
 }
 
 // Every ranged command takes the ends of each value's range from the table the
 // controller checks its arguments with, and ignores the values just outside.
-void TestDeviceState::rangesOfTheSharedTable_data()
+void TestDeviceModel::rangesOfTheSharedTable_data()
 {
     QTest::addColumn<int>("code");
     for (int code = 0; code < 256; ++code) {
@@ -127,7 +127,7 @@ void TestDeviceState::rangesOfTheSharedTable_data()
     }
 }
 
-void TestDeviceState::rangesOfTheSharedTable()
+void TestDeviceModel::rangesOfTheSharedTable()
 {
     QFETCH(int, code);
     const CommandRanges &r = *commandRanges(quint8(code));
@@ -149,8 +149,8 @@ void TestDeviceState::rangesOfTheSharedTable()
                 continue;
             QByteArray body = lowest;
             body[r.offset + i] = char(value);
-            DeviceState device;
-            const DeviceState::Outcome outcome = device.apply(command(quint8(code), body));
+            DeviceModel device;
+            const DeviceModel::Outcome outcome = device.apply(command(quint8(code), body));
             QVERIFY2(outcome.accepted == range.contains(value),
                      qPrintable(QStringLiteral("%1 = %2: %3")
                                     .arg(QLatin1String(r.valueNames[i]))
@@ -160,9 +160,9 @@ void TestDeviceState::rangesOfTheSharedTable()
     }
 }
 
-void TestDeviceState::routeFollowsWorkMode()
+void TestDeviceModel::routeFollowsWorkMode()
 {
-    DeviceState device;
+    DeviceModel device;
     QVERIFY(device.apply(frames::windowSource(T, 9, 2)).accepted);
     QCOMPARE(device.status().windows[1].source, quint8(9));
     QCOMPARE(device.status().switcherSource[1], quint8(2));
@@ -176,9 +176,9 @@ void TestDeviceState::routeFollowsWorkMode()
     QCOMPARE(device.status().switcherSource[1], quint8(2));
 }
 
-void TestDeviceState::mastersSetEveryWindow()
+void TestDeviceModel::mastersSetEveryWindow()
 {
-    DeviceState device;
+    DeviceModel device;
     device.apply(frames::allUmd(T, 0));
     device.apply(frames::umdSwitch(T, 4, 1));
     device.apply(frames::allAudioMeters(T, 0));
@@ -190,9 +190,9 @@ void TestDeviceState::mastersSetEveryWindow()
     }
 }
 
-void TestDeviceState::presetsAndDefault()
+void TestDeviceModel::presetsAndDefault()
 {
-    DeviceState device(QStringLiteral("BENCH"));
+    DeviceModel device(QStringLiteral("BENCH"));
     const StatusPayload factory = device.status();
     device.apply(frames::layoutMode(T, 4));
     device.apply(frames::customName(T, QStringLiteral("ONE")));
@@ -212,18 +212,18 @@ void TestDeviceState::presetsAndDefault()
     QVERIFY(device.status() == saved);
 }
 
-void TestDeviceState::repliesReadByTheLink()
+void TestDeviceModel::repliesReadByTheLink()
 {
-    DeviceState device(QStringLiteral("A-B"));
-    const DeviceState::Outcome readAll = device.apply(frames::readAll(T));
-    QCOMPARE(readAll.reply, DeviceState::Reply::Status);
+    DeviceModel device(QStringLiteral("A-B"));
+    const DeviceModel::Outcome readAll = device.apply(frames::readAll(T));
+    QCOMPARE(readAll.reply, DeviceModel::Reply::Status);
     device.apply(frames::umdText(T, 3, QStringLiteral("CAM")));
     const std::optional<StatusPayload> read = StatusPayload::fromFrame(device.statusFrame(1));
     QVERIFY(read);
     QVERIFY(*read == device.status());
     QCOMPARE(read->windows[2].umdText, QStringLiteral("CAM"));
 
-    QCOMPARE(device.apply(frames::discovery(1)).reply, DeviceState::Reply::Discovery);
+    QCOMPARE(device.apply(frames::discovery(1)).reply, DeviceModel::Reply::Discovery);
     // The answer is read as the link reads one; a '-' in the name would end
     // it early, so the answer carries a blank there.
     const std::optional<DeviceEntry> answer =
@@ -233,5 +233,5 @@ void TestDeviceState::repliesReadByTheLink()
     QCOMPARE(answer->ip, QHostAddress(QHostAddress::LocalHost).toIPv4Address());
 }
 
-QTEST_GUILESS_MAIN(TestDeviceState)
-#include "tst_devicestate.moc"
+QTEST_GUILESS_MAIN(TestDeviceModel)
+#include "tst_devicemodel.moc"

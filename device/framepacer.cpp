@@ -1,48 +1,13 @@
-#include "tools/gateway/framepacer.h"
+#include "device/framepacer.h"
 
 #include "link/frame.h"
+#include "protocol/commandtable.h"
 #include "protocol/tables.h"
 
 using namespace lv;
 
 namespace
 {
-
-// How each command's frames may be merged. `selectorByte` is the body byte
-// naming the window (-1: device-wide); `group` joins a master switch to the
-// per-window one it also sets.
-struct Merging {
-    quint8 code;
-    int selectorByte;
-    quint8 group;
-};
-const Merging mergings[] = {
-    {CmdUmdText, 0, CmdUmdText},
-    {CmdUmdSwitch, 0, CmdUmdSwitch},
-    {CmdAllUmd, -1, CmdUmdSwitch},
-    {CmdAudioMeterSwitch, 0, CmdAudioMeterSwitch},
-    {CmdAllAudioMeters, -1, CmdAudioMeterSwitch},
-    {CmdWindowSource, 1, CmdWindowSource},
-    {CmdWindowAudioChannel, 0, CmdWindowAudioChannel},
-    {CmdUmdTextColor, 0, CmdUmdTextColor},
-    {CmdUmdBackgroundColor, 0, CmdUmdBackgroundColor},
-    {CmdFormatStatusTextColor, 0, CmdFormatStatusTextColor},
-    {CmdFormatStatusBackgroundColor, 0, CmdFormatStatusBackgroundColor},
-    {CmdTimeCodeTextColor, 0, CmdTimeCodeTextColor},
-    {CmdTimeCodeBackgroundColor, 0, CmdTimeCodeBackgroundColor},
-    {CmdLayoutMode, -1, CmdLayoutMode},
-    {CmdOutputFormat, -1, CmdOutputFormat},
-    {CmdAudioSource, -1, CmdAudioSource},
-    {CmdBorderColor, -1, CmdBorderColor},
-    {CmdAudioAlarmEnable, -1, CmdAudioAlarmEnable},
-    {CmdFontSize, -1, CmdFontSize},
-    {CmdFormatStatusEnable, -1, CmdFormatStatusEnable},
-    {CmdTimeCodeEnable, -1, CmdTimeCodeEnable},
-    {CmdCustomName, -1, CmdCustomName},
-    {CmdReadAll, -1, CmdReadAll},
-    // Every other command (work mode, lock, presets, one to one, network
-    // settings) keeps its place and is never merged across.
-};
 
 int key(int code, int selector)
 {
@@ -67,14 +32,10 @@ FramePacer::Entry FramePacer::describe(const QByteArray &frame, int holdMs)
     e.holdMs = holdMs;
     e.code = frame.size() > CodeOffset ? uchar(frame[CodeOffset]) : -1;
     e.ordered = true;
-    for (const Merging &m : mergings) {
-        if (m.code != e.code)
-            continue;
-        e.ordered = false;
-        e.group = m.group;
-        if (m.selectorByte >= 0 && frame.size() > BodyOffset + m.selectorByte)
-            e.selector = uchar(frame[BodyOffset + m.selectorByte]);
-        break;
+    if (const CommandSpec *spec = commandSpec(e.code)) {
+        e.ordered = spec->ordered();
+        e.group = spec->mergeGroup;
+        e.selector = commandSelector(*spec, frame.constData(), int(frame.size()));
     }
     // A frame that makes the device wait is a point of order too.
     if (holdMs > 0)

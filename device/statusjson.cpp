@@ -1,9 +1,9 @@
-#include "tools/ctl/statusjson.h"
+#include "device/statusjson.h"
 
+#include "device/text.h"
 #include "protocol/colorkinds.h"
-#include "protocol/commandranges.h"
+#include "protocol/commandtable.h"
 #include "protocol/tables.h"
-#include "tools/ctl/text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

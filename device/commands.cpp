@@ -1,11 +1,11 @@
-#include "tools/ctl/commands.h"
+#include "device/commands.h"
 
+#include "device/text.h"
 #include "link/ipv4.h"
 #include "protocol/colorkinds.h"
-#include "protocol/commandranges.h"
+#include "protocol/commandtable.h"
 #include "protocol/frames.h"
 #include "protocol/tables.h"
-#include "tools/ctl/text.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -17,11 +17,6 @@ using namespace lv;
 
 namespace
 {
-
-// Time a device takes to load a preset before it answers with the loaded
-// state; the panel waits as long before it reads the state.
-constexpr int LoadDefaultMs = 3000;
-constexpr int LoadCustomMs = 2000;
 
 using frames::PairBuilder;
 using frames::ValueBuilder;
@@ -386,7 +381,7 @@ QVector<CommandEntry> commandTable()
             Plan p = valuePlan(
                 frames::loadCustom,
                 parseNumber(QStringLiteral("PRESET"), a[0], commandRange(CmdLoadCustom, 0)), {});
-            p.loadingMs = LoadCustomMs;
+            p.loadingMs = commandSpec(CmdLoadCustom)->holdMs;
             return p;
         });
     add(QStringLiteral("load-default"), QString(), QStringLiteral("load the factory state"),
@@ -395,7 +390,7 @@ QVector<CommandEntry> commandTable()
             p.frames = [](const FrameTarget &t) {
                 return QVector<QByteArray>{frames::loadDefault(t)};
             };
-            p.loadingMs = LoadDefaultMs;
+            p.loadingMs = commandSpec(CmdLoadDefault)->holdMs;
             return p;
         });
     add(QStringLiteral("snapshot save"), QStringLiteral("FILE"),

@@ -1,4 +1,4 @@
-#include "tools/ctl/text.h"
+#include "device/text.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "protocol/commandranges.h"
+#include "device/statusjson.h"
+#include "protocol/commandtable.h"
 #include "protocol/frames.h"
-#include "tools/ctl/statusjson.h"
 
 #include <QStringList>
 #include <functional>

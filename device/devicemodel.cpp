@@ -1,8 +1,8 @@
-#include "tools/sim/devicestate.h"
+#include "device/devicemodel.h"
 
 #include "link/frame.h"
 #include "protocol/colorkinds.h"
-#include "protocol/commandranges.h"
+#include "protocol/commandtable.h"
 #include "protocol/tables.h"
 
 using namespace lv;
@@ -72,25 +72,25 @@ QString dotted(const uchar *b)
     return QStringLiteral("%1.%2.%3.%4").arg(b[0]).arg(b[1]).arg(b[2]).arg(b[3]);
 }
 
-DeviceState::Outcome done(const QString &what)
+DeviceModel::Outcome done(const QString &what)
 {
-    return {DeviceState::Reply::None, true, what};
+    return {DeviceModel::Reply::None, true, what};
 }
-DeviceState::Outcome ignored(const QString &why)
+DeviceModel::Outcome ignored(const QString &why)
 {
-    return {DeviceState::Reply::None, false, QStringLiteral("ignored: ") + why};
+    return {DeviceModel::Reply::None, false, QStringLiteral("ignored: ") + why};
 }
 
 } // namespace
 
-DeviceState::DeviceState(const QString &name) : m_factoryName(name)
+DeviceModel::DeviceModel(const QString &name) : m_factoryName(name)
 {
     m_status = factoryState();
     const uchar ip[12] = {192, 168, 1, 100, 255, 255, 255, 0, 192, 168, 1, 1};
     m_ipSettings = QByteArray(reinterpret_cast<const char *>(ip), 12);
 }
 
-StatusPayload DeviceState::factoryState() const
+StatusPayload DeviceModel::factoryState() const
 {
     constexpr quint8 white = 7;
     constexpr quint8 black = 0;
@@ -126,7 +126,24 @@ StatusPayload DeviceState::factoryState() const
     return s;
 }
 
-QByteArray DeviceState::discoveryAnswer(uchar iface) const
+DeviceModel DeviceModel::after(const QByteArray &frame) const
+{
+    DeviceModel next = *this;
+    next.apply(frame);
+    return next;
+}
+
+bool DeviceModel::umdShown(const StatusPayload &status, int window)
+{
+    return status.allUmd && status.windows[size_t(window - 1)].umd;
+}
+
+bool DeviceModel::meterShown(const StatusPayload &status, int window)
+{
+    return status.allAudioMeters && status.windows[size_t(window - 1)].audioMeter;
+}
+
+QByteArray DeviceModel::discoveryAnswer(uchar iface) const
 {
     // Body: one byte, the name (one byte per character), '-', then free text
     // holding one more '-'. A '-' inside the name would end it early.
@@ -140,7 +157,7 @@ QByteArray DeviceState::discoveryAnswer(uchar iface) const
     return makeFrame(DeviceAddress1, DeviceAddress2, iface, DiscoveryCode, body);
 }
 
-DeviceState::Outcome DeviceState::apply(const QByteArray &frame)
+DeviceModel::Outcome DeviceModel::apply(const QByteArray &frame)
 {
     if (!isValidFrame(frame))
         return ignored(QStringLiteral("not a whole frame"));
@@ -160,53 +177,16 @@ DeviceState::Outcome DeviceState::apply(const QByteArray &frame)
     return command(code, b + BodyOffset, length);
 }
 
-DeviceState::Outcome DeviceState::command(quint8 code, const uchar *body, int length)
+DeviceModel::Outcome DeviceModel::command(quint8 code, const uchar *body, int length)
 {
-    // Fixed body length of each command; -1 for the ones of variable length.
-    struct Shape {
-        quint8 code;
-        int length;
-    };
-    static const Shape shapes[] = {
-        {CmdIpConfig, 13},
-        {CmdLoadDefault, 1},
-        {CmdCustomName, -1},
-        {CmdOutputFormat, 2},
-        {CmdUmdText, -1},
-        {CmdReadAll, 0},
-        {CmdLayoutMode, 1},
-        {CmdWindowSource, 2},
-        {CmdUmdSwitch, 2},
-        {CmdAudioMeterSwitch, 2},
-        {CmdAudioSource, 1},
-        {CmdUmdTextColor, 2},
-        {CmdUmdBackgroundColor, 2},
-        {CmdFormatStatusTextColor, 2},
-        {CmdFormatStatusBackgroundColor, 2},
-        {CmdBorderColor, 1},
-        {CmdLock, 1},
-        {CmdWindowAudioChannel, 2},
-        {CmdTimeCodeTextColor, 2},
-        {CmdTimeCodeBackgroundColor, 2},
-        {CmdAudioAlarmEnable, 1},
-        {CmdFontSize, 1},
-        {CmdSaveCustom, 1},
-        {CmdLoadCustom, 1},
-        {CmdOneToOne, 0},
-        {CmdAllAudioMeters, 1},
-        {CmdAllUmd, 1},
-        {CmdFormatStatusEnable, 1},
-        {CmdTimeCodeEnable, 1},
-        {CmdWorkMode, 1},
-    };
-    const Shape *shape = find(shapes, code);
+    const CommandSpec *shape = commandSpec(code);
     if (!shape)
         return ignored(QStringLiteral("unknown command 0x%1").arg(code, 2, 16, QLatin1Char('0')));
-    if (shape->length >= 0 && length != shape->length)
+    if (shape->bodyLength >= 0 && length != shape->bodyLength)
         return ignored(QStringLiteral("command 0x%1 with %2 body bytes, expected %3")
                            .arg(code, 2, 16, QLatin1Char('0'))
                            .arg(length)
-                           .arg(shape->length));
+                           .arg(shape->bodyLength));
 
     // Every ranged value is checked here, from the table the controller checks
     // its arguments with.

@@ -1,0 +1,337 @@
+#include "device/deviceconnection.h"
+
+#include "device/serialline.h"
+#include "link/frame.h"
+#include "protocol/commandtable.h"
+#include "protocol/lvx4420workdata.h"
+#include "protocol/tables.h"
+
+#include <QSerialPort>
+
+using namespace lv;
+
+namespace
+{
+
+constexpr int SerialReopenMs = 2000;
+
+// Commands whose result a status reply shows. The others (network settings,
+// font size, saving and loading presets) are sent once and not followed.
+bool followed(const CommandSpec &spec)
+{
+    switch (spec.code()) {
+    case CmdIpConfig:
+    case CmdFontSize:
+    case CmdSaveCustom:
+    case CmdLoadCustom:
+    case CmdLoadDefault:
+    case CmdReadAll:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+DeviceConnection::DeviceConnection(const LineOptions &options, QObject *parent)
+    : QObject(parent), m_options(options),
+      m_pacer([this](const QByteArray &frame) { transmitted(frame); })
+{
+    m_clock.start();
+    m_reopen.setInterval(SerialReopenMs);
+    connect(&m_pacer, &FramePacer::transmitted, this, &DeviceConnection::frameSent);
+    connect(&m_reopen, &QTimer::timeout, this, &DeviceConnection::reopenSerial);
+}
+
+DeviceConnection::~DeviceConnection() = default;
+
+QString DeviceConnection::open(QString *note)
+{
+    const QString error = m_options.isSerial() ? openSerial() : openUdp(note);
+    if (!error.isEmpty())
+        return error;
+
+    m_link->setTarget(m_options.isSerial() ? QString() : m_options.device.toString(),
+                      lv::DeviceAddress1, lv::DeviceAddress2);
+    // Every frame, the heartbeat's read-alls too, goes out through the pacer.
+    m_link->setFrameSink([this](uchar, const QByteArray &frame) { m_pacer.enqueue(frame); });
+    connect(m_link.get(), &LVX4420_workdata::on_signals_Data, this, &DeviceConnection::takeReply);
+    connect(m_link.get(), &FourScren::sendFailed, this, &DeviceConnection::sendFailed);
+
+    m_monitor = std::make_unique<LinkMonitor>(m_link.get());
+    m_monitor->setHeartbeatInterval(m_options.heartbeatMs);
+    connect(m_monitor.get(), &LinkMonitor::stateChanged, this, &DeviceConnection::updateState);
+    // No heartbeat while a preset loads; read the loaded state once it is done.
+    connect(&m_pacer, &FramePacer::holdStarted, this, [this] { m_monitor->setPaused(true); });
+    connect(&m_pacer, &FramePacer::holdEnded, this, [this] {
+        m_monitor->setPaused(false);
+        m_link->sendReadAll(interfaceByte());
+    });
+
+    m_monitor->watch(interfaceByte());
+    m_link->sendReadAll(interfaceByte());
+    return {};
+}
+
+QString DeviceConnection::openUdp(QString *note)
+{
+    LinkEndpoints endpoints;
+    endpoints.devicePort = m_options.devicePort;
+    endpoints.localPort = m_options.localPort;
+    m_link = std::make_unique<LVX4420_workdata>(nullptr, endpoints);
+    if (m_link->commandPort() != 0)
+        return {};
+    const QString reason = m_link->commandSocketError();
+    if (m_options.localPort == 0)
+        return QStringLiteral("cannot open a local UDP port: %1").arg(reason);
+    if (m_options.localPortChosen)
+        return QStringLiteral("cannot open local UDP port %1: %2 (choose another with "
+                              "--local-port; 0 = any free port)")
+            .arg(m_options.localPort)
+            .arg(reason);
+    endpoints.localPort = 0;
+    m_link = std::make_unique<LVX4420_workdata>(nullptr, endpoints);
+    if (m_link->commandPort() == 0)
+        return QStringLiteral("cannot open a local UDP port: %1").arg(m_link->commandSocketError());
+    *note = QStringLiteral("local port %1 is in use; using port %2 (choose one with --local-port)")
+                .arg(m_options.localPort)
+                .arg(m_link->commandPort());
+    return {};
+}
+
+QString DeviceConnection::openSerial()
+{
+    // The UDP socket of the protocol object is not used: any free port.
+    LinkEndpoints endpoints;
+    endpoints.localPort = 0;
+    m_link = std::make_unique<LVX4420_workdata>(nullptr, endpoints);
+    m_serial = new QSerialPort(m_options.serialPath, this);
+    const QString error = serialline::open(*m_serial, m_options.serialPath, m_options.baud);
+    if (!error.isEmpty())
+        return error;
+    m_link->setSerialPort(m_serial);
+    connect(m_serial, &QSerialPort::readyRead, this,
+            [this] { m_link->receiveSerialBytes(m_serial->readAll()); });
+    connect(m_serial, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if (e != QSerialPort::ResourceError || !m_serial->isOpen())
+            return;
+        // The adapter went away: the link goes offline by itself; the port
+        // is tried again until it is back.
+        emit sendFailed(QStringLiteral("serial %1: %2; trying to open it again every %3 s")
+                            .arg(m_options.serialPath, m_serial->errorString())
+                            .arg(SerialReopenMs / 1000));
+        m_serial->close();
+        m_reopen.start();
+    });
+    // A frame goes out once the previous one has left: the pacer keeps the
+    // newest values instead of a backlog in the port's buffer.
+    m_pacer.setReady([this] { return m_serial->isOpen() && m_serial->bytesToWrite() == 0; });
+    return {};
+}
+
+void DeviceConnection::reopenSerial()
+{
+    if (!serialline::open(*m_serial, m_options.serialPath, m_options.baud).isEmpty())
+        return;
+    m_reopen.stop();
+    emit sendFailed(QStringLiteral("serial %1: open again").arg(m_options.serialPath));
+    m_link->sendReadAll(interfaceByte());
+}
+
+QString DeviceConnection::description() const
+{
+    if (m_options.isSerial())
+        return QStringLiteral("serial %1 at %2 baud").arg(m_options.serialPath).arg(m_options.baud);
+    return QStringLiteral("%1:%2 over UDP from local port %3")
+        .arg(m_options.device.toString())
+        .arg(m_options.devicePort)
+        .arg(m_link ? m_link->commandPort() : 0);
+}
+
+lv::FrameTarget DeviceConnection::target() const
+{
+    lv::FrameTarget t;
+    t.iface = interfaceByte();
+    return t;
+}
+
+bool DeviceConnection::send(const QByteArray &frame)
+{
+    const int code = frame.size() > CodeOffset ? uchar(frame[CodeOffset]) : -1;
+    const CommandSpec *spec = commandSpec(code);
+    if (!m_pacer.enqueue(frame, spec ? spec->holdMs : 0))
+        return false;
+    if (!spec)
+        return true;
+    if (code == CmdLoadCustom || code == CmdLoadDefault) {
+        // The loaded state replaces whatever was asked before the load.
+        m_wanted.clear();
+        updateKnown();
+        return true;
+    }
+    if (!followed(*spec))
+        return true;
+    Want want;
+    want.frame = frame;
+    want.code = code;
+    want.selector = commandSelector(*spec, frame.constData(), int(frame.size()));
+    // Ordered commands are judged alone; the others with their merge group.
+    want.group = spec->ordered() ? 0x100 + code : spec->mergeGroup;
+    bool replaced = false;
+    for (Want &w : m_wanted) {
+        if (w.code == want.code && w.selector == want.selector) {
+            w = want; // the newest value; a fresh count of tries
+            replaced = true;
+        }
+    }
+    if (replaced) {
+        // Kept in its place only when nothing of its group follows it.
+        for (int i = int(m_wanted.size()) - 1; i >= 0; --i) {
+            if (m_wanted[i].group != want.group)
+                continue;
+            if (m_wanted[i].code != want.code || m_wanted[i].selector != want.selector) {
+                m_wanted.erase(std::remove_if(m_wanted.begin(), m_wanted.end(),
+                                              [&](const Want &w) {
+                                                  return w.code == want.code &&
+                                                         w.selector == want.selector;
+                                              }),
+                               m_wanted.end());
+                m_wanted.append(want);
+            }
+            break;
+        }
+    } else {
+        m_wanted.append(want);
+    }
+    updateKnown();
+    return true;
+}
+
+QList<QByteArray> DeviceConnection::wanted() const
+{
+    QList<QByteArray> frames;
+    for (const Want &w : m_wanted)
+        frames.append(w.frame);
+    return frames;
+}
+
+bool DeviceConnection::isWanted(int code, int selector) const
+{
+    for (const Want &w : m_wanted) {
+        if (w.code == code && (w.selector == selector || w.selector == 0))
+            return true;
+    }
+    return false;
+}
+
+void DeviceConnection::transmitted(const QByteArray &frame)
+{
+    m_link->transmit(interfaceByte(), frame);
+    ++m_seq;
+    const int code = frame.size() > CodeOffset ? uchar(frame[CodeOffset]) : -1;
+    if (code == CmdReadAll) {
+        m_readAlls.append({m_seq, m_clock.elapsed()});
+        return;
+    }
+    for (Want &w : m_wanted) {
+        if (w.frame == frame)
+            w.sentSeq = m_seq;
+    }
+}
+
+void DeviceConnection::takeReply(const QByteArray &frame)
+{
+    std::optional<StatusPayload> status = StatusPayload::fromFrame(frame);
+    if (!status)
+        return;
+    m_answered = true;
+    updateState();
+
+    // The read-all this reply answers: the oldest one still waiting. One
+    // that waited longer than twice the answer time was lost.
+    const qint64 lostBefore =
+        m_clock.elapsed() - 2 * (m_monitor ? m_monitor->answerTime() : LinkMonitor::LanAnswerMs);
+    while (!m_readAlls.isEmpty() && m_readAlls.first().at < lostBefore)
+        m_readAlls.removeFirst();
+    const quint64 answered = m_readAlls.isEmpty() ? 0 : m_readAlls.takeFirst().seq;
+
+    status->raw.clear();
+    m_reported = std::move(status);
+    m_model.setStatus(*m_reported);
+    reconcile(answered);
+    updateKnown();
+    emit replied(*m_reported);
+}
+
+void DeviceConnection::reconcile(quint64 answered)
+{
+    // Groups in the order of their first want.
+    QList<int> groups;
+    for (const Want &w : std::as_const(m_wanted)) {
+        if (!groups.contains(w.group))
+            groups.append(w.group);
+    }
+    for (const int group : std::as_const(groups)) {
+        DeviceModel predicted = m_model;
+        bool judged = true;
+        for (const Want &w : std::as_const(m_wanted)) {
+            if (w.group != group)
+                continue;
+            if (w.sentSeq == 0 || w.sentSeq > answered)
+                judged = false; // not sent yet, or sent after this reply's read-all
+            predicted.apply(w.frame);
+        }
+        if (!judged)
+            continue;
+        const bool shown = predicted.status() == *m_reported;
+        QList<Want> kept;
+        for (Want &w : m_wanted) {
+            if (w.group != group) {
+                kept.append(w);
+                continue;
+            }
+            if (shown)
+                continue;
+            if (w.tries >= MaxTries) {
+                DeviceModel scratch = m_model;
+                emit failed(
+                    scratch.apply(w.frame).what,
+                    QStringLiteral("the device did not take it after %1 sends").arg(MaxTries));
+                continue;
+            }
+            ++w.tries;
+            w.sentSeq = 0;
+            m_pacer.enqueue(w.frame);
+            kept.append(w);
+        }
+        m_wanted = kept;
+    }
+}
+
+void DeviceConnection::updateKnown()
+{
+    if (!m_reported)
+        return;
+    DeviceModel predicted = m_model;
+    for (const Want &w : std::as_const(m_wanted))
+        predicted.apply(w.frame);
+    if (m_known && *m_known == predicted.status())
+        return;
+    const std::optional<StatusPayload> old = std::exchange(m_known, predicted.status());
+    emit changed(old, *m_known);
+}
+
+void DeviceConnection::updateState()
+{
+    // The monitor starts out online (a device the panel lists has just
+    // answered); this device has not until its first reply.
+    const LinkMonitor::State monitored = m_monitor->state();
+    const LinkMonitor::State state = m_answered || monitored == LinkMonitor::State::Offline
+                                         ? monitored
+                                         : LinkMonitor::State::None;
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit linkChanged(state);
+}

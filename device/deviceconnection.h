@@ -1,0 +1,140 @@
+#pragma once
+// The line to one device and what is known of it: the protocol object over
+// UDP or a serial line, the link monitor's heartbeat, the frame pacer every
+// frame goes through, and three states.
+//
+//   reported()  the device's last status reply;
+//   wanted()    what the programs above asked for and no reply has shown yet
+//               (per window and attribute, the newest value);
+//   known()     reported() with wanted() applied through the device model:
+//               what a window or an API shows between replies.
+//
+// After each reply, every wanted attribute whose frames all left before the
+// read-all this reply answers is compared with the reply: shown, it is no
+// longer wanted; not shown (the frame was lost, the device was restarted or
+// reloaded meanwhile), it is sent again, at most MaxTries times, then given
+// up with failed(). A reply to a read-all that left before a command went
+// out never judges that command.
+
+#include "device/devicemodel.h"
+#include "device/framepacer.h"
+#include "protocol/frames.h"
+#include "protocol/linkmonitor.h"
+#include "protocol/statuspayload.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+class LVX4420_workdata;
+class QSerialPort;
+
+// Where the device is: over UDP at an address, or on a serial line.
+struct LineOptions {
+    QHostAddress device;
+    quint16 devicePort = 7000;
+    QString serialPath;
+    qint32 baud = 9600;
+    quint16 localPort = 7000;
+    bool localPortChosen = false; // else a free port is taken when 7000 is in use
+    int heartbeatMs = -1;         // -1: the medium's default; 0: off
+
+    bool isSerial() const { return !serialPath.isEmpty(); }
+};
+
+class DeviceConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Sends of one attribute before it is given up.
+    static constexpr int MaxTries = 3;
+
+    explicit DeviceConnection(const LineOptions &options, QObject *parent = nullptr);
+    ~DeviceConnection() override;
+
+    // Opens the line and starts reading the device; an empty string on
+    // success, else what went wrong. `note` receives a line for the operator
+    // when another local port than asked had to be taken.
+    QString open(QString *note);
+    // "127.0.0.1:7000 over UDP from local port N" or "serial /dev/ttyUSB0 at 9600 baud".
+    QString description() const;
+
+    lv::FrameTarget target() const;
+    // Queues a command frame (paced; a preset load holds the line for its
+    // loading time). A command that sets reported state stays wanted until a
+    // reply shows it. False when the queue is full: the frame is dropped.
+    bool send(const QByteArray &frame);
+    int pendingFrames() const { return m_pacer.pending(); }
+
+    // None until the device first answers (or offline, after three misses),
+    // then what the link monitor says.
+    LinkMonitor::State state() const { return m_state; }
+    const std::optional<StatusPayload> &reported() const { return m_reported; }
+    const std::optional<StatusPayload> &known() const { return m_known; }
+    // The frames asked for and not yet shown by a reply, oldest first.
+    QList<QByteArray> wanted() const;
+    // Whether a value for command `code` on `selector` (a window; 0 = all or
+    // device-wide) is still wanted, for that window or for all.
+    bool isWanted(int code, int selector) const;
+
+    LVX4420_workdata *protocol() const { return m_link.get(); }
+
+signals:
+    // Every status reply, after wanted() was compared with it.
+    void replied(const StatusPayload &reported);
+    // known() changed (a reply, or a new wanted value); `old` is empty
+    // before the first reply.
+    void changed(const std::optional<StatusPayload> &old, const StatusPayload &now);
+    void linkChanged(LinkMonitor::State state);
+    // A frame went out to the device (`code`: its command code).
+    void frameSent(int code);
+    // A frame could not be written, the serial line went away ...
+    void sendFailed(const QString &reason);
+    // An attribute the device did not take after MaxTries sends.
+    void failed(const QString &attribute, const QString &reason);
+
+private:
+    struct Want {
+        QByteArray frame;
+        int code = 0;
+        int selector = 0;
+        int group = 0;       // wants judged together (a master switch and its windows)
+        quint64 sentSeq = 0; // number of the transmission that sent it; 0: not yet
+        int tries = 1;
+    };
+    struct ReadAll {
+        quint64 seq;
+        qint64 at;
+    };
+
+    QString openUdp(QString *note);
+    QString openSerial();
+    void reopenSerial();
+    void transmitted(const QByteArray &frame);
+    void takeReply(const QByteArray &frame);
+    void reconcile(quint64 answered);
+    void updateKnown();
+    void updateState();
+    uchar interfaceByte() const { return m_options.isSerial() ? 0 : 1; }
+
+    LineOptions m_options;
+    std::unique_ptr<LVX4420_workdata> m_link;
+    std::unique_ptr<LinkMonitor> m_monitor;
+    QSerialPort *m_serial = nullptr;
+    QTimer m_reopen;
+    FramePacer m_pacer;
+    QElapsedTimer m_clock;
+    quint64 m_seq = 0;
+    QList<ReadAll> m_readAlls; // sent and not answered, oldest first
+    QList<Want> m_wanted;
+    DeviceModel m_model; // reported() and what the device keeps unreported
+    std::optional<StatusPayload> m_reported;
+    std::optional<StatusPayload> m_known;
+    bool m_answered = false;
+    LinkMonitor::State m_state = LinkMonitor::State::None;
+};
