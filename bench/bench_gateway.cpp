@@ -22,11 +22,11 @@
 //                       label: whether the probe still reached the device.
 //   BM_Idle             10 s with the default heartbeat: processor use.
 
+#include "device/devicemodel.h"
 #include "gateway/gatewayfixture.h"
 #include "gateway/tslpackets.h"
 #include "link/frame.h"
 #include "protocol/tables.h"
-#include "tools/sim/devicestate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -141,7 +141,7 @@ private:
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_frames.push_back(r);
-                if (m_state.apply(frame).reply == DeviceState::Reply::Status)
+                if (m_state.apply(frame).reply == DeviceModel::Reply::Status)
                     reply = m_state.statusFrame(1);
             }
             if (!reply.isEmpty())
@@ -155,7 +155,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
     std::mutex m_mutex;
-    DeviceState m_state;
+    DeviceModel m_state;
     std::vector<Received> m_frames;
 };
 

@@ -11,11 +11,11 @@
 
 #include "bench/median.h"
 #include "bench/panelbench.h"
+#include "device/devicemodel.h"
 #include "panel/lvx_widget.h"
 #include "protocol/lvx4420workdata.h"
 #include "protocol/statuspayload.h"
 #include "resources/resources.h"
-#include "tools/sim/devicestate.h"
 
 #include <QApplication>
 #include <QTest>
@@ -63,7 +63,7 @@ Bench &bench()
 // over the network.
 QByteArray heartbeatReply()
 {
-    return DeviceState().statusFrame(1);
+    return DeviceModel().statusFrame(1);
 }
 
 void BM_SameHeartbeatReply(benchmark::State &state)

@@ -8,13 +8,13 @@
 // device accepts in either work mode, and afterwards the device in one of the
 // modes meets every expectation that --verify would check.
 
+#include "device/commands.h"
+#include "device/devicemodel.h"
+#include "device/text.h"
 #include "fuzz/fuzzcheck.h"
 #include "link/frame.h"
 #include "protocol/frames.h"
 #include "protocol/tables.h"
-#include "tools/ctl/commands.h"
-#include "tools/ctl/text.h"
-#include "tools/sim/devicestate.h"
 
 #include <cstdint>
 #include <cstring>
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Routing commands mean a window in multi-viewer mode and an output in
     // switcher mode: the expectations hold on a device in one of the two.
-    DeviceState viewer;
-    DeviceState switcher;
+    DeviceModel viewer;
+    DeviceModel switcher;
     FUZZ_CHECK(switcher
                    .apply(lv::makeFrame(lv::DeviceAddress1, lv::DeviceAddress2, 1, lv::CmdWorkMode,
                                         QByteArray(1, '\1')))

@@ -8,7 +8,7 @@
 // texts within their fields), its read-all reply is whole and decodes to the
 // same state, and its discovery answer is taken by the panel's answer store.
 
-#include "tools/sim/devicestate.h"
+#include "device/devicemodel.h"
 #include "fuzz/fuzzcheck.h"
 #include "link/fourscren.h"
 #include "link/frame.h"
@@ -18,13 +18,13 @@
 
 namespace
 {
-void apply(DeviceState &device, const QByteArray &frame)
+void apply(DeviceModel &device, const QByteArray &frame)
 {
     const StatusPayload before = device.status();
     const int fontSize = device.fontSize();
     const QByteArray ip = device.ipSettings();
 
-    const DeviceState::Outcome outcome = device.apply(frame);
+    const DeviceModel::Outcome outcome = device.apply(frame);
     FUZZ_CHECK(!outcome.what.isEmpty());
     if (!outcome.accepted) {
         FUZZ_CHECK(device.status() == before);
@@ -54,7 +54,7 @@ void apply(DeviceState &device, const QByteArray &frame)
     const std::optional<StatusPayload> decoded = StatusPayload::fromFrame(reply);
     FUZZ_CHECK(decoded && *decoded == s);
 
-    if (outcome.reply == DeviceState::Reply::Discovery) {
+    if (outcome.reply == DeviceModel::Reply::Discovery) {
         const QByteArray answer = device.discoveryAnswer(1);
         FUZZ_CHECK(lv::isValidFrame(answer));
         FourScren store;
@@ -66,7 +66,7 @@ void apply(DeviceState &device, const QByteArray &frame)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    DeviceState device;
+    DeviceModel device;
     const QByteArray whole(reinterpret_cast<const char *>(data), int(size));
     if (lv::isValidFrame(whole))
         apply(device, whole);

@@ -5,11 +5,11 @@
 //
 //     fuzz_seeds <corpus folder>      (one sub-folder per target)
 
+#include "device/commands.h"
+#include "device/devicemodel.h"
 #include "link/frame.h"
 #include "protocol/frames.h"
 #include "tests/gateway/tslpackets.h"
-#include "tools/ctl/commands.h"
-#include "tools/sim/devicestate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -86,7 +86,7 @@ int main(int argc, char **argv)
 
     QVector<QByteArray> frames;
 
-    DeviceState device;
+    DeviceModel device;
     QByteArray commandStream; // every command frame in a row
     QByteArray deviceRecords;
     int n = 0;
@@ -119,7 +119,7 @@ int main(int argc, char **argv)
     write("devicestate", QStringLiteral("discovery"), record(lv::DiscoveryCode, QByteArray()));
 
     // Read-all replies: the factory state and the state after every command.
-    const DeviceState factory;
+    const DeviceModel factory;
     const QByteArray factoryReply = factory.statusFrame(1);
     const QByteArray changedReply = device.statusFrame(0);
     write("status", QStringLiteral("factory"), factoryReply);
@@ -143,7 +143,7 @@ int main(int argc, char **argv)
     write("discovery", QStringLiteral("one"), record(0, answer));
     write("discovery", QStringLiteral("split"),
           record(2, answer.left(11)) + record(2, answer.mid(11)) + record(4, answer));
-    DeviceState other(QStringLiteral("MASTER-CONTROL"));
+    DeviceModel other(QStringLiteral("MASTER-CONTROL"));
     write("discovery", QStringLiteral("several"),
           record(0, answer) + record(2, other.discoveryAnswer(1)) + record(3, answer) +
               record(6, other.discoveryAnswer(1)));

@@ -2,8 +2,8 @@
 // state. Properties: a refused snapshot says why; an accepted one, written
 // out again as the controller writes snapshots, reads back to the same state.
 
+#include "device/statusjson.h"
 #include "fuzz/fuzzcheck.h"
-#include "tools/ctl/statusjson.h"
 
 #include <QJsonDocument>
 #include <cstdint>
