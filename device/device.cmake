@@ -5,6 +5,8 @@
 target_sources(lvdevice PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/devicemodel.h
   ${CMAKE_CURRENT_LIST_DIR}/devicemodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framequeue.h
+  ${CMAKE_CURRENT_LIST_DIR}/framequeue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framepacer.h
   ${CMAKE_CURRENT_LIST_DIR}/framepacer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceconnection.h

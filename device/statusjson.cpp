@@ -1,5 +1,6 @@
 #include "device/statusjson.h"
 
+#include "device/devicemodel.h"
 #include "device/text.h"
 #include "protocol/colorkinds.h"
 #include "protocol/commandtable.h"
@@ -170,12 +171,17 @@ QJsonObject statusToJson(const StatusPayload &s)
     o.insert(QStringLiteral("switcher"), switcher);
 
     QJsonArray windows;
-    for (const WindowStatus &w : s.windows) {
+    for (int n = 1; n <= int(s.windows.size()); ++n) {
+        const WindowStatus &w = s.windows[size_t(n - 1)];
         QJsonObject wo;
         wo.insert(QStringLiteral("source"), w.source);
+        // The window's own switch, and whether the label is on screen (the
+        // master switch gates every window).
         wo.insert(QStringLiteral("umd"), w.umd);
+        wo.insert(QStringLiteral("umdShown"), DeviceModel::umdShown(s, n));
         wo.insert(QStringLiteral("umdText"), w.umdText);
         wo.insert(QStringLiteral("audioMeter"), w.audioMeter);
+        wo.insert(QStringLiteral("audioMeterShown"), DeviceModel::meterShown(s, n));
         wo.insert(QStringLiteral("channelPair"), w.channelPair);
         for (const ColorKind &c : colorKinds)
             wo.insert(QLatin1String(c.key), w.*(c.field));

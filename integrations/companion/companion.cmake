@@ -9,6 +9,7 @@ add_test(NAME companion_module
          COMMAND ${CMAKE_COMMAND} -E env
                  LV4420CTL=$<TARGET_FILE:lv4420ctl>
                  LV4420_SIM=$<TARGET_FILE:lv4420-sim>
+                 LV4420_MODEL_GOLDEN=$<TARGET_FILE:model_golden>
                  sh ${LV_COMPANION_DIR}/scripts/ctest.sh)
 # npm ci on a fresh clone takes a while; the tests run a simulator offline and back.
 # Run alone: the tests time the link rule, which a loaded machine would skew.

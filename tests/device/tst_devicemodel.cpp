@@ -1,4 +1,4 @@
-// The simulator's state logic, driven with frames made by the frame builders.
+// The device model, driven with frames made by the frame builders.
 
 #include "link/deviceentry.h"
 #include "link/frame.h"
