@@ -7,6 +7,7 @@
 #include "protocol/tables.h"
 
 #include <QSerialPort>
+#include <algorithm>
 
 using namespace lv;
 
@@ -38,6 +39,8 @@ DeviceConnection::DeviceConnection(const LineOptions &options, QObject *parent)
     : QObject(parent), m_options(options),
       m_pacer([this](const QByteArray &frame) { transmitted(frame); })
 {
+    qRegisterMetaType<StatusPayload>();
+    qRegisterMetaType<std::optional<StatusPayload>>();
     m_clock.start();
     m_reopen.setInterval(SerialReopenMs);
     connect(&m_pacer, &FramePacer::transmitted, this, &DeviceConnection::frameSent);
@@ -160,52 +163,45 @@ bool DeviceConnection::send(const QByteArray &frame)
 {
     const int code = frame.size() > CodeOffset ? uchar(frame[CodeOffset]) : -1;
     const CommandSpec *spec = commandSpec(code);
-    if (!m_pacer.enqueue(frame, spec ? spec->holdMs : 0))
+    if (m_pacer.pending() >= FramePacer::MaxPending)
         return false;
-    if (!spec)
-        return true;
-    if (code == CmdLoadCustom || code == CmdLoadDefault) {
+    // Wanted before it is queued: an idle line sends it at once, and the
+    // send is noted on the want.
+    if (spec && (code == CmdLoadCustom || code == CmdLoadDefault)) {
         // The loaded state replaces whatever was asked before the load.
         m_wanted.clear();
-        updateKnown();
-        return true;
+    } else if (spec && followed(*spec)) {
+        want(frame, *spec);
     }
-    if (!followed(*spec))
-        return true;
+    const bool queued = m_pacer.enqueue(frame, spec ? spec->holdMs : 0);
+    updateKnown();
+    return queued;
+}
+
+void DeviceConnection::want(const QByteArray &frame, const CommandSpec &spec)
+{
     Want want;
     want.frame = frame;
-    want.code = code;
-    want.selector = commandSelector(*spec, frame.constData(), int(frame.size()));
+    want.code = spec.code();
+    want.selector = commandSelector(spec, frame.constData(), int(frame.size()));
     // Ordered commands are judged alone; the others with their merge group.
-    want.group = spec->ordered() ? 0x100 + code : spec->mergeGroup;
-    bool replaced = false;
-    for (Want &w : m_wanted) {
-        if (w.code == want.code && w.selector == want.selector) {
-            w = want; // the newest value; a fresh count of tries
-            replaced = true;
-        }
+    want.group = spec.ordered() ? 0x100 + want.code : spec.mergeGroup;
+    const auto same = [&](const Want &w) {
+        return w.code == want.code && w.selector == want.selector;
+    };
+    // The newest value replaces an older one in its place, unless something
+    // of its group was asked after it: then it goes to the end.
+    int last = -1;
+    for (int i = 0; i < int(m_wanted.size()); ++i) {
+        if (m_wanted[i].group == want.group)
+            last = i;
     }
-    if (replaced) {
-        // Kept in its place only when nothing of its group follows it.
-        for (int i = int(m_wanted.size()) - 1; i >= 0; --i) {
-            if (m_wanted[i].group != want.group)
-                continue;
-            if (m_wanted[i].code != want.code || m_wanted[i].selector != want.selector) {
-                m_wanted.erase(std::remove_if(m_wanted.begin(), m_wanted.end(),
-                                              [&](const Want &w) {
-                                                  return w.code == want.code &&
-                                                         w.selector == want.selector;
-                                              }),
-                               m_wanted.end());
-                m_wanted.append(want);
-            }
-            break;
-        }
-    } else {
-        m_wanted.append(want);
+    if (last >= 0 && same(m_wanted[last])) {
+        m_wanted[last] = want;
+        return;
     }
-    updateKnown();
-    return true;
+    m_wanted.erase(std::remove_if(m_wanted.begin(), m_wanted.end(), same), m_wanted.end());
+    m_wanted.append(want);
 }
 
 QList<QByteArray> DeviceConnection::wanted() const

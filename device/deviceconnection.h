@@ -32,6 +32,10 @@
 
 class LVX4420_workdata;
 class QSerialPort;
+namespace lv
+{
+struct CommandSpec;
+}
 
 // Where the device is: over UDP at an address, or on a serial line.
 struct LineOptions {
@@ -115,6 +119,7 @@ private:
     QString openUdp(QString *note);
     QString openSerial();
     void reopenSerial();
+    void want(const QByteArray &frame, const lv::CommandSpec &spec);
     void transmitted(const QByteArray &frame);
     void takeReply(const QByteArray &frame);
     void reconcile(quint64 answered);
@@ -138,3 +143,6 @@ private:
     bool m_answered = false;
     LinkMonitor::State m_state = LinkMonitor::State::None;
 };
+
+Q_DECLARE_METATYPE(StatusPayload)
+Q_DECLARE_METATYPE(std::optional<StatusPayload>)

@@ -1,2 +1,232 @@
 // The device connection against the real simulator and a fake device: what
 // it wants, what it knows, what it sends again, and whose replies it takes.
+
+#include "device/commands.h"
+#include "device/deviceconnection.h"
+#include "link/frame.h"
+#include "protocol/frames.h"
+#include "protocol/lvx4420workdata.h"
+#include "protocol/tables.h"
+
+#include "support/fakedevice.h"
+#include "support/simulator.h"
+
+#include <QUdpSocket>
+#include <QtTest>
+#include <memory>
+
+using namespace lv;
+
+namespace
+{
+
+constexpr int HeartbeatMs = 150;
+constexpr int WaitMs = 8000;
+
+QByteArray frameOf(const char *line)
+{
+    return planCommand(QString::fromUtf8(line).split(QLatin1Char(' '))).frames(FrameTarget{})[0];
+}
+
+std::unique_ptr<DeviceConnection> connectTo(quint16 port)
+{
+    LineOptions options;
+    options.device = QHostAddress(QHostAddress::LocalHost);
+    options.devicePort = port;
+    options.localPort = 0;
+    options.heartbeatMs = HeartbeatMs;
+    auto connection = std::make_unique<DeviceConnection>(options);
+    QString note;
+    if (!connection->open(&note).isEmpty())
+        return nullptr;
+    return connection;
+}
+
+bool online(DeviceConnection &c)
+{
+    return QTest::qWaitFor([&] { return c.state() == LinkMonitor::State::Online; }, WaitMs) &&
+           c.reported().has_value();
+}
+
+} // namespace
+
+class TestDeviceConnection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { m_sim.kill(); }
+    void knownBetweenReplies();
+    void lostCommandSentAgainAfterRestart();
+    void changeMadeElsewhereIsShown();
+    void givenUpAfterTries();
+    void olderReplyDoesNotJudge();
+    void replyFromAnotherPortIgnored();
+
+private:
+    SimProcess m_sim{QStringLiteral(SIM_PATH)};
+};
+
+void TestDeviceConnection::knownBetweenReplies()
+{
+    QVERIFY2(m_sim.start(), m_sim.output().constData());
+    auto c = connectTo(m_sim.port());
+    QVERIFY(c);
+    QVERIFY(online(*c));
+    QSignalSpy changes(c.get(), &DeviceConnection::changed);
+
+    // Known at once, reported once the device shows it, wanted until then.
+    QVERIFY(c->send(frameOf("umd-text 3 CAM")));
+    QCOMPARE(c->known()->windows[2].umdText, QStringLiteral("CAM"));
+    QCOMPARE(changes.count(), 1);
+    QVERIFY(c->isWanted(CmdUmdText, 3));
+    QTRY_VERIFY_WITH_TIMEOUT(c->wanted().isEmpty(), WaitMs);
+    QCOMPARE(c->reported()->windows[2].umdText, QStringLiteral("CAM"));
+    // The reply changed nothing of what was known: no second change.
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(m_sim.state()->windows[2].umdText, QStringLiteral("CAM"));
+
+    // A master switch and a window's own switch, judged together.
+    QVERIFY(c->send(frameOf("umd-all off")));
+    QVERIFY(c->send(frameOf("umd 3 on")));
+    QTRY_VERIFY_WITH_TIMEOUT(c->wanted().isEmpty(), WaitMs);
+    QVERIFY(!c->reported()->allUmd);
+    QVERIFY(c->reported()->windows[2].umd);
+    QVERIFY(!c->reported()->windows[3].umd);
+}
+
+void TestDeviceConnection::lostCommandSentAgainAfterRestart()
+{
+    QVERIFY2(m_sim.start(), m_sim.output().constData());
+    auto c = connectTo(m_sim.port());
+    QVERIFY(c);
+    QVERIFY(online(*c));
+    QSignalSpy failed(c.get(), &DeviceConnection::failed);
+
+    // The device is gone when the command leaves; it comes back restarted.
+    m_sim.kill();
+    QVERIFY(c->send(frameOf("layout 4")));
+    QVERIFY(c->send(frameOf("color umd-background 5 Red")));
+    QTRY_COMPARE_WITH_TIMEOUT(c->state(), LinkMonitor::State::Offline, WaitMs);
+    QVERIFY(c->isWanted(CmdLayoutMode, 0));
+    QCOMPARE(c->known()->layoutModeCode, quint8(4));
+
+    QVERIFY(m_sim.restart());
+    QTRY_VERIFY_WITH_TIMEOUT(c->wanted().isEmpty(), WaitMs);
+    QCOMPARE(m_sim.state()->layoutModeCode, quint8(4));
+    QCOMPARE(m_sim.state()->windows[4].umdBackgroundColor, quint8(2));
+    QCOMPARE(failed.count(), 0);
+}
+
+void TestDeviceConnection::changeMadeElsewhereIsShown()
+{
+    QVERIFY2(m_sim.start(), m_sim.output().constData());
+    auto c = connectTo(m_sim.port());
+    QVERIFY(c);
+    QVERIFY(online(*c));
+    QSignalSpy changes(c.get(), &DeviceConnection::changed);
+    QSignalSpy sent(c.get(), &DeviceConnection::frameSent);
+
+    // Another program renames window 7: the next reply shows it, and
+    // nothing is sent back.
+    QUdpSocket other;
+    other.writeDatagram(frameOf("umd-text 7 OTHER"), QHostAddress::LocalHost, m_sim.port());
+    QTRY_VERIFY_WITH_TIMEOUT(!changes.isEmpty(), WaitMs);
+    QCOMPARE(changes.last().at(1).value<StatusPayload>().windows[6].umdText,
+             QStringLiteral("OTHER"));
+    QCOMPARE(c->known()->windows[6].umdText, QStringLiteral("OTHER"));
+    for (const QList<QVariant> &s : std::as_const(sent))
+        QCOMPARE(s.at(0).toInt(), int(CmdReadAll));
+}
+
+void TestDeviceConnection::givenUpAfterTries()
+{
+    // A device that answers every read-all but takes no command.
+    FakeDevice device;
+    device.setAnswering(false);
+    connect(&device, &FakeDevice::frameReceived, &device, [&](const QByteArray &frame) {
+        if (uchar(frame[CodeOffset]) == CmdReadAll)
+            device.sendStatus();
+    });
+    auto c = connectTo(device.port());
+    QVERIFY(c);
+    QVERIFY(online(*c));
+    QSignalSpy failed(c.get(), &DeviceConnection::failed);
+
+    QVERIFY(c->send(frameOf("layout 4")));
+    QVERIFY(failed.wait(WaitMs));
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("layout 4"));
+    QCOMPARE(device.framesWithCode(CmdLayoutMode).size(), DeviceConnection::MaxTries);
+    QVERIFY(c->wanted().isEmpty());
+    // Known falls back to what the device reports.
+    QCOMPARE(c->known()->layoutModeCode, device.state().status().layoutModeCode);
+}
+
+void TestDeviceConnection::olderReplyDoesNotJudge()
+{
+    // The fake device answers only when told to.
+    FakeDevice device;
+    device.setAnswering(false);
+    QList<QByteArray> readAlls;
+    connect(&device, &FakeDevice::frameReceived, &device, [&](const QByteArray &frame) {
+        if (uchar(frame[CodeOffset]) == CmdReadAll)
+            readAlls.append(frame);
+    });
+    LineOptions options;
+    options.device = QHostAddress(QHostAddress::LocalHost);
+    options.devicePort = device.port();
+    options.localPort = 0;
+    options.heartbeatMs = 0; // read-alls only when the test asks
+    DeviceConnection c(options);
+    QString note;
+    QVERIFY(c.open(&note).isEmpty());
+    QTRY_COMPARE(readAlls.size(), 1);
+    QVERIFY(device.sendStatus());
+    QTRY_VERIFY(c.reported().has_value());
+
+    // A read-all leaves, then the command; the reply to the read-all shows
+    // the state from before the command and must not judge it.
+    c.protocol()->sendReadAll(1);
+    QTRY_COMPARE(readAlls.size(), 2);
+    QVERIFY(c.send(frameOf("layout 4")));
+    QVERIFY(device.waitForFrames(3));
+    QSignalSpy replies(&c, &DeviceConnection::replied);
+    QVERIFY(device.sendStatus());
+    QVERIFY(replies.wait());
+    QVERIFY(c.isWanted(CmdLayoutMode, 0));
+    QCOMPARE(c.known()->layoutModeCode, quint8(4));
+    QCOMPARE(device.framesWithCode(CmdLayoutMode).size(), 1);
+
+    // The device takes it; a read-all after the command clears it.
+    device.state().apply(frameOf("layout 4"));
+    c.protocol()->sendReadAll(1);
+    QTRY_COMPARE(readAlls.size(), 3);
+    QVERIFY(device.sendStatus());
+    QTRY_VERIFY(c.wanted().isEmpty());
+    QCOMPARE(c.reported()->layoutModeCode, quint8(4));
+}
+
+void TestDeviceConnection::replyFromAnotherPortIgnored()
+{
+    QVERIFY2(m_sim.start(), m_sim.output().constData());
+    auto c = connectTo(m_sim.port());
+    QVERIFY(c);
+    QVERIFY(online(*c));
+    QSignalSpy replies(c.get(), &DeviceConnection::replied);
+
+    // Another program on the device's host forges a reply.
+    DeviceModel forged(QStringLiteral("FORGED"));
+    QUdpSocket other;
+    QVERIFY(other.bind(QHostAddress::LocalHost, 0));
+    for (int i = 0; i < 5; ++i)
+        other.writeDatagram(forged.statusFrame(1), QHostAddress::LocalHost,
+                            c->protocol()->commandPort());
+    // Two heartbeats' replies later, none was the forged one.
+    QTRY_VERIFY_WITH_TIMEOUT(replies.count() >= 2, WaitMs);
+    for (const QList<QVariant> &r : std::as_const(replies))
+        QCOMPARE(r.at(0).value<StatusPayload>().deviceName, QStringLiteral("QUAD SPLIT"));
+    QCOMPARE(c->reported()->deviceName, QStringLiteral("QUAD SPLIT"));
+}
+
+QTEST_GUILESS_MAIN(TestDeviceConnection)
+#include "tst_deviceconnection.moc"

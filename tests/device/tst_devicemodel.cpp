@@ -1,11 +1,11 @@
 // The device model, driven with frames made by the frame builders.
 
+#include "device/devicemodel.h"
 #include "link/deviceentry.h"
 #include "link/frame.h"
 #include "protocol/commandtable.h"
 #include "protocol/frames.h"
 #include "protocol/tables.h"
-#include "device/devicemodel.h"
 
 #include <QtTest>
 

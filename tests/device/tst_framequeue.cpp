@@ -83,8 +83,8 @@ void TestFrameQueue::merges_data()
         << lines({"layout 4", "load-preset 1", "layout 9"});
     QTest::newRow("ordered commands themselves never merge")
         << lines({"lock on", "lock off"}) << lines({"lock on", "lock off"});
-    QTest::newRow("read-all first, once") << lines({"layout 4", "status", "status"})
-                                          << lines({"status", "layout 4"});
+    QTest::newRow("read-all first, once")
+        << lines({"layout 4", "status", "status"}) << lines({"status", "layout 4"});
 }
 
 void TestFrameQueue::merges()

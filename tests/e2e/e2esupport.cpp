@@ -49,61 +49,6 @@ QString mismatch(const QString &what, const QVariant &shown, const QVariant &exp
 
 } // namespace
 
-Simulator::~Simulator()
-{
-    if (m_process.state() != QProcess::NotRunning)
-        kill();
-}
-
-bool Simulator::start(const QStringList &arguments, const QStringList &prefix)
-{
-    m_output.clear();
-    m_port = 0;
-    m_pty.clear();
-    const QStringList line = prefix + QStringList{QStringLiteral(SIM_PATH)} + arguments;
-    m_process.start(line.first(), line.mid(1));
-    if (!m_process.waitForStarted(5000))
-        return false;
-    const int lines = arguments.contains(QStringLiteral("--serial")) ? 2 : 1;
-    QElapsedTimer timer;
-    timer.start();
-    while (m_output.count('\n') < lines && timer.elapsed() < 10000) {
-        if (!m_process.waitForReadyRead(500) && m_process.state() == QProcess::NotRunning)
-            break;
-        m_output += m_process.readAllStandardOutput();
-    }
-    for (const QByteArray &line : m_output.split('\n')) {
-        if (line.startsWith("listening on "))
-            m_port = quint16(line.mid(line.lastIndexOf(':') + 1).toUInt());
-        else if (line.startsWith("serial on "))
-            m_pty = QString::fromLocal8Bit(line.mid(int(qstrlen("serial on "))));
-    }
-    return m_port != 0 && (lines == 1 || !m_pty.isEmpty());
-}
-
-bool Simulator::stop()
-{
-    m_process.terminate();
-    return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::NormalExit &&
-           m_process.exitCode() == 0;
-}
-
-void Simulator::kill()
-{
-    m_process.kill();
-    m_process.waitForFinished(10000);
-}
-
-void Simulator::pause()
-{
-    ::kill(pid_t(m_process.processId()), SIGSTOP);
-}
-
-void Simulator::resume()
-{
-    ::kill(pid_t(m_process.processId()), SIGCONT);
-}
-
 CtlResult runCtl(const QStringList &arguments, const QStringList &prefix)
 {
     const QStringList line = prefix + QStringList{QStringLiteral(CTL_PATH)} + arguments;

@@ -8,6 +8,7 @@
 #include "support/gestures.h"
 #include "support/jsonpath.h"
 #include "support/process.h"
+#include "support/simulator.h"
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -23,36 +24,11 @@ class SetWidget;
 namespace e2e
 {
 
-// lv4420-sim as a child process. start() waits for its "listening on" line
-// (and "serial on" line with --serial) and reads the port and the pty path.
-class Simulator
+// The simulator built with these tests (support/simulator.h).
+class Simulator : public SimProcess
 {
 public:
-    Simulator() = default;
-    ~Simulator();
-    Simulator(const Simulator &) = delete;
-    Simulator &operator=(const Simulator &) = delete;
-
-    // Runs `prefix` (for example "ip netns exec NS") before the simulator
-    // when given; arguments go to the simulator as they are.
-    bool start(const QStringList &arguments, const QStringList &prefix = {});
-    // SIGTERM and a clean exit.
-    bool stop();
-    // SIGKILL: the device vanishes at once.
-    void kill();
-    // SIGSTOP and SIGCONT: the device stops answering, then answers again.
-    void pause();
-    void resume();
-
-    quint16 port() const { return m_port; }
-    QString ptyPath() const { return m_pty; }
-    QByteArray output() const { return m_output; }
-
-private:
-    QProcess m_process;
-    quint16 m_port = 0;
-    QString m_pty;
-    QByteArray m_output;
+    Simulator() : SimProcess(QStringLiteral(SIM_PATH)) {}
 };
 
 using CtlResult = ProcessResult;
