@@ -69,7 +69,7 @@ private:
 
 void TestDeviceConnection::knownBetweenReplies()
 {
-    QVERIFY2(m_sim.start(), m_sim.output().constData());
+    QVERIFY2(m_sim.startOnLoopback(), m_sim.output().constData());
     auto c = connectTo(m_sim.port());
     QVERIFY(c);
     QVERIFY(online(*c));
@@ -97,7 +97,7 @@ void TestDeviceConnection::knownBetweenReplies()
 
 void TestDeviceConnection::lostCommandSentAgainAfterRestart()
 {
-    QVERIFY2(m_sim.start(), m_sim.output().constData());
+    QVERIFY2(m_sim.startOnLoopback(), m_sim.output().constData());
     auto c = connectTo(m_sim.port());
     QVERIFY(c);
     QVERIFY(online(*c));
@@ -120,7 +120,7 @@ void TestDeviceConnection::lostCommandSentAgainAfterRestart()
 
 void TestDeviceConnection::changeMadeElsewhereIsShown()
 {
-    QVERIFY2(m_sim.start(), m_sim.output().constData());
+    QVERIFY2(m_sim.startOnLoopback(), m_sim.output().constData());
     auto c = connectTo(m_sim.port());
     QVERIFY(c);
     QVERIFY(online(*c));
@@ -208,7 +208,7 @@ void TestDeviceConnection::olderReplyDoesNotJudge()
 
 void TestDeviceConnection::replyFromAnotherPortIgnored()
 {
-    QVERIFY2(m_sim.start(), m_sim.output().constData());
+    QVERIFY2(m_sim.startOnLoopback(), m_sim.output().constData());
     auto c = connectTo(m_sim.port());
     QVERIFY(c);
     QVERIFY(online(*c));

@@ -22,9 +22,6 @@ bool SimProcess::start(const QStringList &arguments, const QStringList &prefix)
 {
     m_arguments = arguments;
     m_prefix = prefix;
-    if (!arguments.contains(QStringLiteral("--port")))
-        m_arguments << QStringLiteral("--bind") << QStringLiteral("127.0.0.1")
-                    << QStringLiteral("--port") << QStringLiteral("0");
     m_output.clear();
     m_port = 0;
     m_pty.clear();
@@ -49,6 +46,12 @@ bool SimProcess::start(const QStringList &arguments, const QStringList &prefix)
     return m_port != 0 && (lines == 1 || !m_pty.isEmpty());
 }
 
+bool SimProcess::startOnLoopback()
+{
+    return start({QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                  QStringLiteral("0")});
+}
+
 bool SimProcess::restart()
 {
     if (m_process.state() != QProcess::NotRunning)
@@ -57,6 +60,8 @@ bool SimProcess::restart()
     const int at = int(arguments.indexOf(QStringLiteral("--port")));
     if (at >= 0 && at + 1 < arguments.size())
         arguments[at + 1] = QString::number(m_port);
+    else
+        arguments << QStringLiteral("--port") << QString::number(m_port);
     // The port was free a moment ago; a short wait covers a slow release.
     QElapsedTimer timer;
     timer.start();

@@ -22,9 +22,10 @@ public:
 
     // Starts it and waits for its "listening on" line (and "serial on" line
     // with --serial), reading the port and the pty path. Runs `prefix` (for
-    // example "ip netns exec NS") before it when given. Without --port it
-    // listens on 127.0.0.1 at a free port.
-    bool start(const QStringList &arguments = {}, const QStringList &prefix = {});
+    // example "ip netns exec NS") before it when given.
+    bool start(const QStringList &arguments, const QStringList &prefix = {});
+    // On 127.0.0.1 at a free port.
+    bool startOnLoopback();
     // Starts it again, on the port it had, with the arguments it had: the
     // device restarted (in its factory state).
     bool restart();

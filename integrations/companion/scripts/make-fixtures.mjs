@@ -57,6 +57,9 @@ const STATES = {
 		['load-default'],
 		['umd-all', 'off'],
 		['meter-all', 'off'],
+		// Switched on under a master that is off: on, but not shown.
+		['umd', '3', 'on'],
+		['meter', '5', 'on'],
 		['layout', '5'],
 		['output-format', '1080i50'],
 		['name', ''],

@@ -1,11 +1,13 @@
-// The feedbacks: what the device reports (layout, routing, UMD, lock, work
-// mode) and the switcher selection. Each is a pure test of the state, so the
-// same functions serve Companion and the tests.
+// The feedbacks: what the device reports (layout, routing, UMD labels and
+// audio meters, lock, work mode) and the switcher selection. Each is a pure
+// test of the state, so the same functions serve Companion and the tests.
+// A label or meter lights while it is on screen: its master switch and the
+// window's own switch are both on, as the panel and the controller show it.
 
 import { combineRgb, type CompanionFeedbackDefinitions, type CompanionOptionValues } from '@companion-module/base'
 import { LAYOUT_ICONS } from './generated/icons.js'
 import { dropdown, inputField, layoutChoices, num, outputField, windowField, word } from './options.js'
-import type { DeviceStatus } from './protocol/status.js'
+import { meterShown, umdShown, type DeviceStatus } from './protocol/status.js'
 import type { SwitcherSelection } from './switcher.js'
 
 export interface FeedbackState {
@@ -20,7 +22,8 @@ export const FEEDBACK_TESTS: Record<string, Test> = {
 	layout: (o, { status }) => status?.layout === num(o, 'code'),
 	window_input: (o, { status }) => status?.windows[num(o, 'window') - 1]?.source === num(o, 'input'),
 	output_input: (o, { status }) => status?.switcher[num(o, 'output') - 1] === num(o, 'input'),
-	umd_on: (o, { status }) => status?.windows[num(o, 'window') - 1]?.umd === true,
+	umd_on: (o, { status }) => status !== null && umdShown(status, num(o, 'window')),
+	meter_on: (o, { status }) => status !== null && meterShown(status, num(o, 'window')),
 	locked: (_o, { status }) => status?.locked === true,
 	work_mode: (o, { status }) => status !== null && status.switcherMode === (word(o, 'mode') === 'switcher'),
 	switcher_output_selected: (o, { switcher }) => switcher.output === num(o, 'output'),
@@ -66,10 +69,19 @@ export function feedbackDefinitions(state: () => FeedbackState): CompanionFeedba
 		},
 		umd_on: {
 			type: 'boolean',
-			name: 'UMD: label of window N is on',
+			name: 'UMD: label of window N is shown',
+			description: "Lit while the label is on screen: all labels on and the window's own label on.",
 			defaultStyle: { bgcolor: GREEN, color: WHITE },
 			options: [windowField()],
 			callback: test('umd_on'),
+		},
+		meter_on: {
+			type: 'boolean',
+			name: 'Audio: meter of window N is shown',
+			description: "Lit while the meter is on screen: all meters on and the window's own meter on.",
+			defaultStyle: { bgcolor: GREEN, color: WHITE },
+			options: [windowField()],
+			callback: test('meter_on'),
 		},
 		locked: {
 			type: 'boolean',

@@ -65,8 +65,8 @@ test('settings queued again are sent once, newest value, not across a work-mode 
 				['route', '1', '1'], // the queue was empty: sent at once
 				['route', '16', '1'],
 				['layout', '42'],
+				['umd-text', '2', 'C'], // in the place of the older text of window 2
 				['umd-text', '3', 'B'],
-				['umd-text', '2', 'C'],
 				['work-mode', 'switcher'],
 				['switch', '6', '1'],
 			),

@@ -9,20 +9,14 @@ import { test } from 'node:test'
 import { fileURLToPath } from 'node:url'
 import { framesIn } from '../dist/protocol/frame.js'
 import { decodeStatus, isStatusReply, statusToJson } from '../dist/protocol/status.js'
+import { assertSameFields } from './support/json-fields.mjs'
 
+const SHOWN_KEYS = ['umdShown', 'audioMeterShown']
 const fixtures = join(dirname(fileURLToPath(import.meta.url)), 'fixtures')
 const load = (name) => ({
 	frame: readFileSync(join(fixtures, `status-${name}.bin`)),
 	json: JSON.parse(readFileSync(join(fixtures, `status-${name}.json`), 'utf8')),
 })
-
-/** Every leaf of a JSON value with its path ("windows[3].umdText"). */
-function leaves(value, path = '') {
-	if (Array.isArray(value)) return value.flatMap((v, i) => leaves(v, `${path}[${i}]`))
-	if (value !== null && typeof value === 'object')
-		return Object.entries(value).flatMap(([k, v]) => leaves(v, path ? `${path}.${k}` : k))
-	return [[path, value]]
-}
 
 for (const name of ['factory', 'studio', 'dark']) {
 	test(`status-${name}: every field as lv4420ctl status reports it`, () => {
@@ -31,12 +25,32 @@ for (const name of ['factory', 'studio', 'dark']) {
 		assert.equal(frames.length, 1)
 		assert.ok(isStatusReply(frames[0]))
 		const decoded = statusToJson(decodeStatus(frames[0]))
-		const got = new Map(leaves(decoded))
-		const expected = leaves(json)
-		assert.equal(got.size, expected.length, 'the same fields')
-		for (const [path, value] of expected) assert.deepEqual(got.get(path), value, path)
+		// Controllers built before the shown flags print none: they are compared
+		// where the fixture has them, and checked by value below.
+		if (!('umdShown' in json.windows[0])) for (const w of decoded.windows) for (const key of SHOWN_KEYS) delete w[key]
+		assertSameFields(decoded, json, `status-${name}`)
 	})
 }
+
+test('a label or meter switched on under a master switched off is on but not shown', () => {
+	const shown = (name) =>
+		statusToJson(decodeStatus(load(name).frame)).windows.map((w) => [
+			w.umd,
+			w.umdShown,
+			w.audioMeter,
+			w.audioMeterShown,
+		])
+	assert.ok(shown('factory').every((flags) => flags.every(Boolean)))
+	const dark = shown('dark')
+	assert.deepEqual(dark[2], [true, false, false, false], 'window 3: its label on, all labels off')
+	assert.deepEqual(dark[4], [false, false, true, false], 'window 5: its meter on, all meters off')
+	assert.deepEqual(dark[0], [false, false, false, false])
+	// In the studio state the masters are on: shown is each window's own switch.
+	assert.deepEqual(
+		shown('studio').map(([umd, umdShown, meter, meterShown]) => [umd === umdShown, meter === meterShown]),
+		Array(16).fill([true, true]),
+	)
+})
 
 test('texts, flags and colours of the changed state decode where the simulator put them', () => {
 	const s = decodeStatus(load('studio').frame)

@@ -13,7 +13,7 @@ import * as enc from '../protocol/encoders.js'
 import { parseIpv4 } from '../protocol/ipv4.js'
 import { decodeStatus, isStatusReply, type DeviceStatus } from '../protocol/status.js'
 import { Cmd } from '../protocol/tables.js'
-import { FrameQueue } from './queue.js'
+import { FrameQueue, MAX_PENDING } from './queue.js'
 
 export type LinkState = 'none' | 'online' | 'stale' | 'offline'
 
@@ -117,10 +117,12 @@ export class DeviceLink extends EventEmitter<LinkEvents> {
 	 */
 	send(frames: readonly Buffer[], loadingMs = 0): void {
 		if (this.#stopped) return
+		let dropped = 0
 		frames.forEach((frame, i) => {
 			const loads = loadingMs > 0 && i === frames.length - 1
-			this.#queue.push(loads ? Object.assign(frame, { loadingMs }) : frame)
+			if (!this.#queue.push(loads ? Object.assign(frame, { loadingMs }) : frame, loads ? loadingMs : 0)) dropped++
 		})
+		if (dropped > 0) this.emit('log', 'warn', `${dropped} frames not sent: ${MAX_PENDING} frames are waiting already`)
 	}
 
 	async #open(): Promise<Socket> {

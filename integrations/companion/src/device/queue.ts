@@ -1,54 +1,82 @@
 // The outgoing frames: paced (one frame per gap, at most 50 a second with the
-// default gap) and coalesced per setting. A setting queued again while its
-// older value still waits replaces it: only the newest value is sent, in the
-// place of the newest request. Commands whose meaning depends on what came
-// before (the work mode changes what a route sets; loading a preset replaces
-// everything) are barriers: they are never merged, and nothing is merged
-// across them.
+// default gap) and merged per window and attribute, so that only the newest
+// pending value of a setting is sent.
+//
+// A frame that sets a window's attribute (or a device-wide value) replaces
+// a pending frame for the same one in its place, unless a frame that also
+// touches it (the same colour for all windows, the master UMD switch ...) or
+// a frame whose meaning depends on order (work mode, lock, presets, one to
+// one, network settings; see the command table's merge groups) lies between
+// them; then it goes to the end. Ordered frames never merge. A read-all goes
+// first and is never queued twice: one reply serves every reader.
 
-import { BODY_OFFSET, CODE_OFFSET } from '../protocol/frame.js'
+import { commandRow, frameCode, frameSelector } from '../protocol/commandtable.js'
 import { Cmd } from '../protocol/tables.js'
 
-const BARRIERS: ReadonlySet<number> = new Set([
-	Cmd.WorkMode,
-	Cmd.LoadCustom,
-	Cmd.LoadDefault,
-	Cmd.SaveCustom,
-	Cmd.OneToOne,
-	Cmd.IpConfig,
-])
+/** Frames waiting at most; a frame beyond them is dropped. */
+export const MAX_PENDING = 1024
 
-// Commands whose first body byte names the window they set.
-const PER_WINDOW: ReadonlySet<number> = new Set([
-	Cmd.UmdText,
-	Cmd.UmdSwitch,
-	Cmd.AudioMeterSwitch,
-	Cmd.UmdTextColor,
-	Cmd.UmdBackgroundColor,
-	Cmd.FormatStatusTextColor,
-	Cmd.FormatStatusBackgroundColor,
-	Cmd.TimeCodeTextColor,
-	Cmd.TimeCodeBackgroundColor,
-	Cmd.WindowAudioChannel,
-])
-
-/** The setting a frame sets (frames of one key replace each other), or null for a barrier. */
-export function settingKey(frame: Uint8Array): string | null {
-	const code = frame[CODE_OFFSET]
-	if (BARRIERS.has(code)) return null
-	// Route: input, then the window (or output) it sets.
-	if (code === Cmd.WindowSource) return `${code}:${frame[BODY_OFFSET + 1]}`
-	if (PER_WINDOW.has(code)) return `${code}:${frame[BODY_OFFSET]}`
-	return `${code}`
+export interface QueueEntry {
+	frame: Buffer
+	code: number
+	/** Commands that touch the same attribute share a group. */
+	group: number
+	/** Window or output; 0 = every window or device-wide. */
+	selector: number
+	/** Keeps its place: nothing merges into it or across it. */
+	ordered: boolean
 }
 
-interface Entry {
-	key: string | null
-	frame: Buffer
+/** How a frame takes part in merging; `holdMs` > 0 (the device is busy after it) makes it ordered too. */
+export function describeFrame(frame: Buffer, holdMs = 0): QueueEntry {
+	const code = frameCode(frame)
+	const row = commandRow(code)
+	// A frame of an unknown command keeps its place.
+	if (!row) return { frame, code, group: 0, selector: 0, ordered: true }
+	return {
+		frame,
+		code,
+		group: row.mergeGroup,
+		selector: frameSelector(row, frame),
+		ordered: row.mergeGroup === 0 || holdMs > 0,
+	}
+}
+
+// Frames of one group touch the same attribute when they are of different
+// commands (a master switch and a window's switch) or one of them is for
+// every window.
+function overlaps(a: QueueEntry, b: QueueEntry): boolean {
+	return a.group === b.group && (a.code !== b.code || a.selector === 0 || b.selector === 0)
+}
+
+/**
+ * Queues `entry` into `entries` by the merge rule; false when the queue is
+ * full and the frame is dropped.
+ */
+export function mergeInto(entries: QueueEntry[], entry: QueueEntry): boolean {
+	if (entry.code === Cmd.ReadAll && !entry.ordered) {
+		// A pending read-all reads the same state.
+		if (!entries.some((e) => e.code === Cmd.ReadAll)) entries.unshift(entry)
+		return true
+	}
+	if (!entry.ordered) {
+		for (let i = entries.length - 1; i >= 0; i--) {
+			const e = entries[i]
+			if (e.ordered) break
+			if (e.code === entry.code && e.selector === entry.selector) {
+				entries[i] = { ...e, frame: entry.frame } // the newest value, in the older one's place
+				return true
+			}
+			if (overlaps(e, entry)) break
+		}
+	}
+	if (entries.length >= MAX_PENDING) return false
+	entries.push(entry)
+	return true
 }
 
 export class FrameQueue {
-	readonly #entries: Entry[] = []
+	readonly #entries: QueueEntry[] = []
 	readonly #gapMs: number
 	readonly #write: (frame: Buffer) => void
 	#lastSent = -Infinity
@@ -71,23 +99,24 @@ export class FrameQueue {
 		return this.#entries.length
 	}
 
-	/** Whether a frame of this command code waits. */
-	has(code: number): boolean {
-		return this.#entries.some((e) => e.frame[CODE_OFFSET] === code)
+	/** The frames waiting, in the order they will be sent. */
+	get pending(): Buffer[] {
+		return this.#entries.map((e) => e.frame)
 	}
 
-	push(frame: Buffer): void {
-		const key = settingKey(frame)
-		if (key !== null) {
-			for (let i = this.#entries.length - 1; i >= 0 && this.#entries[i].key !== null; i--) {
-				if (this.#entries[i].key === key) {
-					this.#entries.splice(i, 1)
-					break
-				}
-			}
-		}
-		this.#entries.push({ key, frame })
+	/** Whether a frame of this command code waits. */
+	has(code: number): boolean {
+		return this.#entries.some((e) => e.code === code)
+	}
+
+	/**
+	 * Queues one whole frame; `holdMs` > 0 (a preset load) keeps it in its
+	 * place. False when the queue is full (the frame is dropped).
+	 */
+	push(frame: Buffer, holdMs = 0): boolean {
+		const queued = mergeInto(this.#entries, describeFrame(frame, holdMs))
 		this.#pump()
+		return queued
 	}
 
 	clear(): void {

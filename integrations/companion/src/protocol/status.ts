@@ -152,6 +152,21 @@ export function decodeStatus(frame: Uint8Array): DeviceStatus | null {
 	return status
 }
 
+/**
+ * Whether window 1-16 shows its UMD label: the master switch gates every
+ * window, so the label shows while both the master and the window's own
+ * switch are on. What the device's output, the panel and the controller's
+ * `umdShown` show.
+ */
+export function umdShown(s: DeviceStatus, window: number): boolean {
+	return s.allUmd && s.windows[window - 1]?.umd === true
+}
+
+/** Whether window 1-16 shows its audio meter: the master switch and the window's own switch are on. */
+export function meterShown(s: DeviceStatus, window: number): boolean {
+	return s.allAudioMeters && s.windows[window - 1]?.audioMeter === true
+}
+
 /** The state as `lv4420ctl status` prints it (its JSON object; key order aside). */
 export function statusToJson(s: DeviceStatus): Record<string, unknown> {
 	return {
@@ -170,6 +185,10 @@ export function statusToJson(s: DeviceStatus): Record<string, unknown> {
 		dhcp: s.dhcp,
 		switcherMode: s.switcherMode,
 		switcher: [...s.switcher],
-		windows: s.windows.map((w) => ({ ...w })),
+		windows: s.windows.map((w, n) => ({
+			...w,
+			umdShown: umdShown(s, n + 1),
+			audioMeterShown: meterShown(s, n + 1),
+		})),
 	}
 }
