@@ -242,7 +242,6 @@ void DeviceConnection::takeReply(const QByteArray &frame)
     if (!status)
         return;
     m_answered = true;
-    updateState();
 
     // The read-all this reply answers: the oldest one still waiting. One
     // that waited longer than twice the answer time was lost.
@@ -257,6 +256,8 @@ void DeviceConnection::takeReply(const QByteArray &frame)
     m_model.setStatus(*m_reported);
     reconcile(answered);
     updateKnown();
+    // Online only once the state is there to show.
+    updateState();
     emit replied(*m_reported);
 }
 

@@ -4,12 +4,13 @@
 // checks, feeds events and keeps its access rules. Frame-level checks use a
 // recording device in this process.
 
+#include "device/statusjson.h"
 #include "gateway/gatewayfixture.h"
 #include "gateway/tslpackets.h"
 #include "link/frame.h"
 #include "protocol/tables.h"
 #include "support/fakedevice.h"
-#include "device/statusjson.h"
+#include "support/simulator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -81,7 +82,7 @@ private:
         return jsonAt(gw::deviceState(m_simPort), path);
     }
 
-    gw::Process m_sim;
+    SimProcess m_sim{QStringLiteral(SIM_PATH)};
     quint16 m_simPort = 0;
     QTemporaryDir m_dir;
 };
@@ -89,17 +90,13 @@ private:
 void TestGateway::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY(m_sim.start(QStringLiteral(SIM_PATH),
-                        {QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                         QStringLiteral("--port"), QStringLiteral("0")},
-                        {QStringLiteral("listening on 127.0.0.1:")}));
-    m_simPort = quint16(m_sim.lineAfter(QStringLiteral("listening on 127.0.0.1:")).toUInt());
-    QVERIFY(m_simPort != 0);
+    QVERIFY2(m_sim.startOnLoopback(), m_sim.output().constData());
+    m_simPort = m_sim.port();
 }
 
 void TestGateway::cleanupTestCase()
 {
-    QCOMPARE(m_sim.stop(), 0);
+    QVERIFY(m_sim.stop());
 }
 
 void TestGateway::init()
@@ -706,16 +703,13 @@ void TestGateway::pacingKeepsNewest()
 
 void TestGateway::overSerialLine()
 {
-    gw::Process sim;
-    QVERIFY(sim.start(QStringLiteral(SIM_PATH),
-                      {QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                       QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--serial")},
-                      {QStringLiteral("listening on 127.0.0.1:"), QStringLiteral("serial on ")}));
-    const quint16 udp = quint16(sim.lineAfter(QStringLiteral("listening on 127.0.0.1:")).toUInt());
+    SimProcess sim{QStringLiteral(SIM_PATH)};
+    QVERIFY(sim.start({QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                       QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--serial")}));
+    const quint16 udp = sim.port();
     gw::Gateway gateway;
-    QVERIFY(
-        gateway.startWith({QStringLiteral("--serial"), sim.lineAfter(QStringLiteral("serial on ")),
-                           QStringLiteral("--heartbeat-ms"), QStringLiteral("500")}));
+    QVERIFY(gateway.startWith({QStringLiteral("--serial"), sim.ptyPath(),
+                               QStringLiteral("--heartbeat-ms"), QStringLiteral("500")}));
     QCOMPARE(gateway.process().lineAfter(QStringLiteral("device serial ")).isEmpty(), false);
 
     // Many changes at once: the line takes one frame after the other, the
@@ -733,7 +727,7 @@ void TestGateway::overSerialLine()
     QTRY_COMPARE_WITH_TIMEOUT(jsonAt(gw::deviceState(udp), QStringLiteral("layout")), QJsonValue(4),
                               10000);
     QCOMPARE(gateway.stop(), 0);
-    QCOMPARE(sim.stop(), 0);
+    QVERIFY(sim.stop());
 }
 
 QTEST_GUILESS_MAIN(TestGateway)

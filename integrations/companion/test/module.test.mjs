@@ -33,6 +33,7 @@ describe('module against lv4420-sim', { skip }, () => {
 				layout40: ['layout', { code: 40 }],
 				window2input9: ['window_input', { window: 2, input: 9 }],
 				umd3: ['umd_on', { window: 3 }],
+				meter3: ['meter_on', { window: 3 }],
 				locked: ['locked', {}],
 				switcherMode: ['work_mode', { mode: 'switcher' }],
 				output3input7: ['output_input', { output: 3, input: 7 }],
@@ -92,6 +93,33 @@ describe('module against lv4420-sim', { skip }, () => {
 		// One poll interval, plus the time an answer may take on a busy machine.
 		assert.ok(Date.now() - changed <= POLL_MS + 750, `${Date.now() - changed} ms`)
 		assert.equal(host.variables.get('window_2_input'), 9)
+	})
+
+	test('a label or meter switched on while all are off is not lit: it is not shown', async () => {
+		await ctl(ctlPath, sim.port, 'umd', '3', 'on')
+		await waitFor(() => host.feedbacks.get('umd3') && host.feedbacks.get('meter3'), 2000, 'label and meter lit')
+		for (const words of [
+			['umd-all', 'off'],
+			['meter-all', 'off'],
+			['umd', '3', 'on'],
+			['meter', '3', 'on'],
+		])
+			await ctl(ctlPath, sim.port, ...words)
+		// The layout changes last: once it shows, the module has read the switches too.
+		await ctl(ctlPath, sim.port, 'layout', '93')
+		await waitFor(() => host.variables.get('layout_code') === 93, 2000, 'state read')
+		const s = await deviceState(sim.port)
+		assert.deepEqual(
+			[s.allUmd, s.windows[2].umd, s.allAudioMeters, s.windows[2].audioMeter],
+			[false, true, false, true],
+		)
+		assert.deepEqual([host.feedbacks.get('umd3'), host.feedbacks.get('meter3')], [false, false])
+		for (const words of [
+			['umd-all', 'on'],
+			['meter-all', 'on'],
+		])
+			await ctl(ctlPath, sim.port, ...words)
+		await waitFor(() => host.feedbacks.get('umd3') && host.feedbacks.get('meter3'), 2000, 'lit again')
 	})
 
 	test('switcher: select an output, route an input, Take', async () => {
