@@ -86,35 +86,17 @@ QString parseText(const QString &name, const QString &text, int maxChars)
     return text;
 }
 
-// The expectations of a per-window field; window 0 means every window.
-QVector<Expectation> windowsAt(int window, const char *key, const QJsonValue &value)
-{
-    QVector<Expectation> out;
-    for (int n = 0; n < 16; ++n) {
-        if (window == 0 || window == n + 1)
-            out.append({QStringLiteral("windows[%1].%2").arg(n).arg(QLatin1String(key)), value});
-    }
-    return out;
-}
-
-QVector<Expectation> at(const char *path, const QJsonValue &value)
-{
-    return {{QLatin1String(path), value}};
-}
-
-Plan valuePlan(ValueBuilder build, int value, QVector<Expectation> expected)
+Plan valuePlan(ValueBuilder build, int value)
 {
     Plan p;
     p.frames = [=](const FrameTarget &t) { return QVector<QByteArray>{build(t, value)}; };
-    p.expected = std::move(expected);
     return p;
 }
 
-Plan pairPlan(PairBuilder build, int first, int second, QVector<Expectation> expected)
+Plan pairPlan(PairBuilder build, int first, int second)
 {
     Plan p;
     p.frames = [=](const FrameTarget &t) { return QVector<QByteArray>{build(t, first, second)}; };
-    p.expected = std::move(expected);
     return p;
 }
 
@@ -219,7 +201,7 @@ QVector<CommandEntry> commandTable()
     add(QStringLiteral("layout"), QStringLiteral("CODE"),
         QStringLiteral("layout mode: ") + layoutCodesText(), [](const QStringList &a) {
             const int code = parseLayout(QStringLiteral("CODE"), a[0]);
-            return valuePlan(frames::layoutMode, code, at("layout", code));
+            return valuePlan(frames::layoutMode, code);
         });
     add(QStringLiteral("route"), QStringLiteral("INPUT WINDOW"),
         QStringLiteral("show input 1-16 in window 1-16 (multi-viewer mode)"),
@@ -228,8 +210,9 @@ QVector<CommandEntry> commandTable()
                 parseNumber(QStringLiteral("INPUT"), a[0], commandRange(CmdWindowSource, 0));
             const int window =
                 parseNumber(QStringLiteral("WINDOW"), a[1], commandRange(CmdWindowSource, 1));
-            return pairPlan(frames::windowSource, input, window,
-                            windowsAt(window, "source", input));
+            Plan p = pairPlan(frames::windowSource, input, window);
+            p.switcherMode = false;
+            return p;
         });
     add(QStringLiteral("switch"), QStringLiteral("INPUT OUTPUT"),
         QStringLiteral("route input 1-16 to output 1-16 (switcher mode)"),
@@ -238,8 +221,9 @@ QVector<CommandEntry> commandTable()
                 parseNumber(QStringLiteral("INPUT"), a[0], commandRange(CmdWindowSource, 0));
             const int output =
                 parseNumber(QStringLiteral("OUTPUT"), a[1], commandRange(CmdWindowSource, 1));
-            return pairPlan(frames::windowSource, input, output,
-                            {{QStringLiteral("switcher[%1]").arg(output - 1), input}});
+            Plan p = pairPlan(frames::windowSource, input, output);
+            p.switcherMode = true;
+            return p;
         });
     add(QStringLiteral("one-to-one"), QString(), QStringLiteral("route input N to output N"),
         [](const QStringList &) {
@@ -247,8 +231,6 @@ QVector<CommandEntry> commandTable()
             p.frames = [](const FrameTarget &t) {
                 return QVector<QByteArray>{frames::oneToOne(t)};
             };
-            for (int n = 0; n < 16; ++n)
-                p.expected.append({QStringLiteral("switcher[%1]").arg(n), n + 1});
             return p;
         });
     add(QStringLiteral("work-mode"), QStringLiteral("MODE"),
@@ -257,7 +239,7 @@ QVector<CommandEntry> commandTable()
                 reject(QStringLiteral("MODE"), a[0], QStringLiteral("is not a work mode"),
                        QStringLiteral("multiviewer, switcher"));
             const bool switcher = a[0] == QLatin1String("switcher");
-            return valuePlan(frames::workMode, switcher ? 1 : 0, at("switcherMode", switcher));
+            return valuePlan(frames::workMode, switcher ? 1 : 0);
         });
     for (const WindowSwitchCommand &c : windowSwitchCommands) {
         add(QLatin1String(c.name), QStringLiteral("WINDOW STATE"), QLatin1String(c.help),
@@ -265,17 +247,14 @@ QVector<CommandEntry> commandTable()
                 const int window = parseWindow(
                     a[0], c.code, QStringLiteral("%1 switches every window").arg(c.master));
                 const bool on = parseOnOff(QStringLiteral("STATE"), a[1]);
-                return pairPlan(c.build, window, on ? 1 : 0, windowsAt(window, c.key, on));
+                return pairPlan(c.build, window, on ? 1 : 0);
             });
     }
     for (const SwitchCommand &c : switchCommands) {
         add(QLatin1String(c.name), QStringLiteral("STATE"), QLatin1String(c.help),
             [&c](const QStringList &a) {
                 const bool on = parseOnOff(QStringLiteral("STATE"), a[0]);
-                QVector<Expectation> expected = at(c.key, on);
-                if (c.windowKey)
-                    expected += windowsAt(0, c.windowKey, on);
-                return valuePlan(c.build, on ? 1 : 0, expected);
+                return valuePlan(c.build, on ? 1 : 0);
             });
     }
     add(QStringLiteral("umd-text"), QStringLiteral("WINDOW TEXT"),
@@ -289,7 +268,6 @@ QVector<CommandEntry> commandTable()
             p.frames = [=](const FrameTarget &t) {
                 return QVector<QByteArray>{frames::umdText(t, window, text)};
             };
-            p.expected = windowsAt(window, "umdText", text);
             return p;
         });
     add(QStringLiteral("channel"), QStringLiteral("WINDOW PAIR"),
@@ -298,14 +276,13 @@ QVector<CommandEntry> commandTable()
                 parseNumber(QStringLiteral("WINDOW"), a[0], commandRange(CmdWindowAudioChannel, 0));
             const int pair =
                 parseNumber(QStringLiteral("PAIR"), a[1], commandRange(CmdWindowAudioChannel, 1));
-            return pairPlan(frames::windowAudioChannel, window, pair,
-                            windowsAt(window, "channelPair", pair));
+            return pairPlan(frames::windowAudioChannel, window, pair);
         });
     add(QStringLiteral("audio-source"), QStringLiteral("N"),
         QStringLiteral("audio output from window 1-16, 0 = none"), [](const QStringList &a) {
             const int source =
                 parseNumber(QStringLiteral("N"), a[0], commandRange(CmdAudioSource, 0));
-            return valuePlan(frames::audioSource, source, at("audioSource", source));
+            return valuePlan(frames::audioSource, source);
         });
     add(QStringLiteral("color"), QStringLiteral("KIND WINDOW COLOR"),
         QStringLiteral("a colour of a window (0 = all); KIND and COLOR below"),
@@ -313,13 +290,12 @@ QVector<CommandEntry> commandTable()
             const ColorKind &k = parseColorKind(QStringLiteral("KIND"), a[0]);
             const int window = parseNumber(QStringLiteral("WINDOW"), a[1], commandRange(k.code, 0));
             const int color = parseColor(QStringLiteral("COLOR"), a[2]);
-            return pairPlan(k.build, window, color, windowsAt(window, k.key, color));
+            return pairPlan(k.build, window, color);
         });
     add(QStringLiteral("output-format"), QStringLiteral("NAME"), formatNames(),
         [](const QStringList &a) {
             const int code = parseFormat(QStringLiteral("NAME"), a[0]);
-            return valuePlan(frames::outputFormat, code,
-                             at("outputFormatCode", code) + at("outputFormat", a[0]));
+            return valuePlan(frames::outputFormat, code);
         });
     add(QStringLiteral("ip static"), QStringLiteral("IP MASK GATEWAY"),
         QStringLiteral("fixed network settings"), [](const QStringList &a) {
@@ -346,7 +322,6 @@ QVector<CommandEntry> commandTable()
             p.frames = [=](const FrameTarget &t) {
                 return QVector<QByteArray>{frames::ipConfig(t, bytes, 0)};
             };
-            p.expected = at("dhcp", false);
             p.readBack = false;
             return p;
         });
@@ -356,7 +331,6 @@ QVector<CommandEntry> commandTable()
             p.frames = [](const FrameTarget &t) {
                 return QVector<QByteArray>{frames::ipConfig(t, QByteArray(12, '\0'), 1)};
             };
-            p.expected = at("dhcp", true);
             p.readBack = false;
             return p;
         });
@@ -367,20 +341,17 @@ QVector<CommandEntry> commandTable()
             p.frames = [=](const FrameTarget &t) {
                 return QVector<QByteArray>{frames::customName(t, name)};
             };
-            p.expected = at("name", name);
             return p;
         });
     add(QStringLiteral("save-preset"), QStringLiteral("PRESET"),
         QStringLiteral("save the state as custom preset 1 or 2"), [](const QStringList &a) {
-            return valuePlan(
-                frames::saveCustom,
-                parseNumber(QStringLiteral("PRESET"), a[0], commandRange(CmdSaveCustom, 0)), {});
+            return valuePlan(frames::saveCustom, parseNumber(QStringLiteral("PRESET"), a[0],
+                                                             commandRange(CmdSaveCustom, 0)));
         });
     add(QStringLiteral("load-preset"), QStringLiteral("PRESET"),
         QStringLiteral("load custom preset 1 or 2"), [](const QStringList &a) {
-            Plan p = valuePlan(
-                frames::loadCustom,
-                parseNumber(QStringLiteral("PRESET"), a[0], commandRange(CmdLoadCustom, 0)), {});
+            Plan p = valuePlan(frames::loadCustom, parseNumber(QStringLiteral("PRESET"), a[0],
+                                                               commandRange(CmdLoadCustom, 0)));
             p.loadingMs = commandSpec(CmdLoadCustom)->holdMs;
             return p;
         });
@@ -408,11 +379,6 @@ QVector<CommandEntry> commandTable()
             p.kind = Plan::Kind::SnapshotRestore;
             p.file = a[0];
             p.frames = [state](const FrameTarget &t) { return restoreFrames(t, state); };
-            for (const Expectation &e : flattenJson(statusToJson(state))) {
-                // Not restored: the network mode; derived from the code: the format name.
-                if (e.path != QLatin1String("dhcp") && e.path != QLatin1String("outputFormat"))
-                    p.expected.append(e);
-            }
             return p;
         });
     return t;

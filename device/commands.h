@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // A bad argument: one line naming it and saying what is allowed.
 struct ArgumentError {
@@ -18,8 +19,10 @@ struct Plan {
     Kind kind = Kind::Setting;
     // The command's frames for a target (none for scan and the reads).
     std::function<QVector<QByteArray>(const lv::FrameTarget &target)> frames;
-    // What the device must report afterwards (the read-back, snapshot restore).
-    QVector<Expectation> expected;
+    // The work mode the frames are meant for: a route sets a window in
+    // multi-viewer mode and an output in switcher mode. The read-back
+    // predicts in this mode; unset: in the device's own.
+    std::optional<bool> switcherMode;
     // Whether a setting is read back. Not after the network settings: the
     // device then answers at another address, if at all.
     bool readBack = true;

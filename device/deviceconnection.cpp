@@ -16,23 +16,6 @@ namespace
 
 constexpr int SerialReopenMs = 2000;
 
-// Commands whose result a status reply shows. The others (network settings,
-// font size, saving and loading presets) are sent once and not followed.
-bool followed(const CommandSpec &spec)
-{
-    switch (spec.code()) {
-    case CmdIpConfig:
-    case CmdFontSize:
-    case CmdSaveCustom:
-    case CmdLoadCustom:
-    case CmdLoadDefault:
-    case CmdReadAll:
-        return false;
-    default:
-        return true;
-    }
-}
-
 } // namespace
 
 DeviceConnection::DeviceConnection(const LineOptions &options, QObject *parent)
@@ -170,7 +153,7 @@ bool DeviceConnection::send(const QByteArray &frame)
     if (spec && (code == CmdLoadCustom || code == CmdLoadDefault)) {
         // The loaded state replaces whatever was asked before the load.
         m_wanted.clear();
-    } else if (spec && followed(*spec)) {
+    } else if (spec && DeviceModel::reportsEffectOf(code)) {
         want(frame, *spec);
     }
     const bool queued = m_pacer.enqueue(frame, spec ? spec->holdMs : 0);

@@ -133,6 +133,21 @@ DeviceModel DeviceModel::after(const QByteArray &frame) const
     return next;
 }
 
+bool DeviceModel::reportsEffectOf(int code)
+{
+    switch (code) {
+    case CmdIpConfig:
+    case CmdFontSize:
+    case CmdSaveCustom:
+    case CmdLoadCustom:
+    case CmdLoadDefault:
+    case CmdReadAll:
+        return false;
+    default:
+        return commandSpec(code) != nullptr;
+    }
+}
+
 bool DeviceModel::umdShown(const StatusPayload &status, int window)
 {
     return status.allUmd && status.windows[size_t(window - 1)].umd;

@@ -52,6 +52,11 @@ public:
         return m_presets[size_t(number - 1)];
     }
 
+    // Whether the status reply shows what command `code` does. Not so for
+    // the network settings, the font size, saving and loading presets (the
+    // loaded state is the device's to report) and the read-all itself.
+    static bool reportsEffectOf(int code);
+
     // What the operator sees on the output. A master switch gates every
     // window: a window's UMD label (or audio meter) is shown when the master
     // switch and the window's own switch are both on. Windows 1-16.

@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QVector<QByteArray> frames = plan.frames(lv::FrameTarget{});
     FUZZ_CHECK(!frames.empty());
 
-    // Routing commands mean a window in multi-viewer mode and an output in
-    // switcher mode: the expectations hold on a device in one of the two.
+    // Every frame is taken by a device in either work mode, and a device that
+    // took a command shows it: its frames applied again change nothing (the
+    // controller's read-back relies on this).
     DeviceModel viewer;
     DeviceModel switcher;
     FUZZ_CHECK(switcher
@@ -66,7 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(viewer.apply(frame).accepted);
         FUZZ_CHECK(switcher.apply(frame).accepted);
     }
-    FUZZ_CHECK(unmetExpectations(plan.expected, statusToJson(viewer.status())).isEmpty() ||
-               unmetExpectations(plan.expected, statusToJson(switcher.status())).isEmpty());
+    for (const DeviceModel &device : {viewer, switcher}) {
+        DeviceModel again = device;
+        for (const QByteArray &frame : frames) {
+            if (DeviceModel::reportsEffectOf(uchar(frame[lv::CodeOffset])))
+                again.apply(frame);
+        }
+        FUZZ_CHECK(again.status() == device.status());
+    }
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "device/framequeue.h"
 #include "device/statusjson.h"
 #include "protocol/commandtable.h"
+#include "protocol/frames.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -36,9 +37,14 @@ QStringList words(const QJsonValue &line)
     return out;
 }
 
+// The frames of a command line; the reads ("status", "scan" ...) send none
+// that change the state: a read-all stands for "status".
 QVector<QByteArray> framesOf(const QJsonValue &line)
 {
-    return planCommand(words(line)).frames(lv::FrameTarget{});
+    const Plan plan = planCommand(words(line));
+    if (plan.kind == Plan::Kind::Status)
+        return {lv::frames::readAll(lv::FrameTarget{})};
+    return plan.frames ? plan.frames(lv::FrameTarget{}) : QVector<QByteArray>{};
 }
 
 int holdOf(const QByteArray &frame)

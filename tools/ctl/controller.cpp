@@ -1,9 +1,12 @@
 #include "tools/ctl/controller.h"
 
+#include "device/devicemodel.h"
+#include "device/statusjson.h"
+
+#include "device/text.h"
 #include "link/frame.h"
 #include "tools/ctl/output.h"
 #include "tools/ctl/snapshotfile.h"
-#include "device/text.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -124,7 +127,7 @@ int Controller::run()
         const std::optional<StatusPayload> state = readStatus();
         if (!state)
             return noAnswer();
-        return settle(check(m_plan.expected, *state));
+        return settle(check(*state));
     }
     }
     return ExitDone;
@@ -259,9 +262,24 @@ std::optional<StatusPayload> Controller::readStatus()
     return m_status;
 }
 
-int Controller::check(const QVector<Expectation> &expected, const StatusPayload &state)
+int Controller::check(const StatusPayload &state)
 {
-    const QStringList unmet = unmetExpectations(expected, statusToJson(state));
+    // What the device must report: its reply with the command's frames
+    // applied through the model (in the work mode they are meant for). A
+    // command the device took changes nothing of its reply.
+    StatusPayload start = state;
+    if (m_plan.switcherMode)
+        start.switcherMode = *m_plan.switcherMode;
+    DeviceModel model;
+    model.setStatus(start);
+    for (const QByteArray &frame : m_plan.frames(target())) {
+        if (DeviceModel::reportsEffectOf(uchar(frame[lv::CodeOffset])))
+            model.apply(frame);
+    }
+    StatusPayload predicted = model.status();
+    predicted.switcherMode = m_plan.switcherMode ? state.switcherMode : predicted.switcherMode;
+    const QStringList unmet =
+        unmetExpectations(flattenJson(statusToJson(predicted)), statusToJson(state));
     if (unmet.isEmpty())
         return ExitDone;
     for (int i = 0; i < unmet.size() && i < MaxMismatchLines; ++i)

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "device/commands.h"
 #include "link/deviceentry.h"
 #include "link/senderreaders.h"
 #include "protocol/frames.h"
 #include "protocol/statuspayload.h"
-#include "device/commands.h"
 #include "tools/ctl/transport.h"
 
 #include <QHostAddress>
@@ -56,7 +56,7 @@ private:
     int scan();
     int settle(int code); // flushes the line; a failure there turns into ExitTransport
     std::optional<StatusPayload> readStatus();
-    int check(const QVector<Expectation> &expected, const StatusPayload &state);
+    int check(const StatusPayload &state);
     int noAnswer();
     int fail(int code, const QString &message);
 
