@@ -77,6 +77,24 @@ void BM_ApplyStatusReply(benchmark::State &state)
 }
 BENCHMARK(BM_ApplyStatusReply)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Two replies that differ in one window's UMD text only, the layout kept.
+void BM_ApplyOneUmdTextChange(benchmark::State &state)
+{
+    Bench &b = bench();
+    StatusPayload one = reply(3, 160);
+    StatusPayload two = one;
+    two.windows[2].umdText = QStringLiteral("OTHER");
+    const QByteArray frames[] = {one.toFrame(1), two.toFrame(1)};
+    b.w->onStatusData(frames[1]);
+    QCoreApplication::processEvents();
+    int k = 0;
+    for (auto _ : state) {
+        b.w->onStatusData(frames[k++ % 2]);
+        settle(state);
+    }
+}
+BENCHMARK(BM_ApplyOneUmdTextChange)->Unit(benchmark::kMillisecond);
+
 void BM_ApplySameReplyAgain(benchmark::State &state)
 {
     Bench &b = bench();

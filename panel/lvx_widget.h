@@ -226,6 +226,11 @@ private:
         QString text;
     };
     QMap<int, TileAttribute> tileAttributes;
+    // Sets whose tiles lag tileAttributes: a hidden set is brought up to date
+    // when it is shown, not on every change (a reply changes ~100 attributes,
+    // and restyling all 14 sets costs ten times the shown one).
+    std::array<bool, 14> tileSetStale{};
+    void refreshTileSet(std::size_t set);
 
     // Preview arrangement and layout-mode buttons (preview.cpp, layoutmodes.cpp).
     // arrangePreview lays out `code` when it belongs to the family of `family` windows.
@@ -295,6 +300,7 @@ private:
     QLineEdit *umdTextField(int window) const;
     std::array<QComboBox *, 16> statusWindowSources{};
     std::array<QComboBox *, 16> statusSwitcherSources{};
+    std::array<QLabel *, 16> windowSourceLabels{};
     bool statusWidgetsFound = false;
     int languageIndex = 0;
 

@@ -17,7 +17,6 @@ namespace
 
 const QLatin1String WindowSourcePrefix("comboBox_win_");
 const QLatin1String SwitcherSourcePrefix("comboBox_switcher_");
-const QLatin1String WindowLabelPrefix("label_multi_win_");
 
 using numberednames::numberAfter;
 
@@ -50,18 +49,13 @@ void LVX_Widget::on_comboBox_select_win_currentIndexChanged(int index)
     // The one-window family has mode buttons of its own for every window, so
     // none of the window selectors applies there.
     const auto unused = [count](int window) { return count == 1 || count < window; };
-    for (QComboBox *combo : findChildren<QComboBox *>()) {
-        const QString name = combo->objectName();
-        if (name.contains(WindowSourcePrefix))
-            combo->setEnabled(!unused(numberAfter(name, WindowSourcePrefix)));
-    }
-    for (QLabel *label : findChildren<QLabel *>()) {
-        const QString name = label->objectName();
-        if (name.contains(WindowLabelPrefix)) {
-            lvstyle::setStyleSheetIfChanged(label, unused(numberAfter(name, WindowLabelPrefix))
-                                                       ? QStringLiteral("color:gray")
-                                                       : QStringLiteral("color:green"));
-        }
+    findStatusWidgets();
+    for (int window = 1; window <= 16; ++window) {
+        if (QComboBox *combo = statusWindowSources[size_t(window - 1)])
+            combo->setEnabled(!unused(window));
+        if (QLabel *label = windowSourceLabels[size_t(window - 1)])
+            lvstyle::setStyleSheetIfChanged(label, unused(window) ? QStringLiteral("color:gray")
+                                                                  : QStringLiteral("color:green"));
     }
 }
 

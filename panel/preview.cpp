@@ -103,7 +103,16 @@ void LVX_Widget::buildTileSet(int set)
         ui->gridLayout_mode->addWidget(widget, cell.row, cell.column, cell.rowSpan,
                                        cell.columnSpan);
     }
-    // The set shows what every set already shows.
+    // The set takes what every set shows when it is first shown.
+    tileSetStale[std::size_t(set)] = true;
+}
+
+void LVX_Widget::refreshTileSet(std::size_t set)
+{
+    if (!tileSetStale[set])
+        return;
+    tileSetStale[set] = false;
+    const QVector<ModeGroupBox *> &tiles = tileSets[set];
     for (auto it = tileAttributes.cbegin(); it != tileAttributes.cend(); ++it) {
         const int window = it.key() % 16 + 1;
         if (window <= tiles.size())
@@ -143,9 +152,15 @@ void LVX_Widget::setTileAttribute(int code, int window, int value, const QString
     if (code == BorderAttribute)
         tileSetFrames.fill(-1); // the border setting restyles the same frames
     tileAttributes.insert(code * 16 + window - 1, TileAttribute{value, text});
-    // Every set holds its windows 1 … n in order, so a set has the window when it is long enough.
-    for (const QVector<ModeGroupBox *> &tiles : tileSets) {
-        if (window <= tiles.size())
+    // Every set holds its windows 1 … n in order, so a set has the window
+    // when it is long enough. Only a shown set is restyled now.
+    for (std::size_t set = 0; set < tileSets.size(); ++set) {
+        const QVector<ModeGroupBox *> &tiles = tileSets[set];
+        if (window > tiles.size())
+            continue;
+        if (tiles[window - 1]->isHidden())
+            tileSetStale[set] = true;
+        else
             tiles[window - 1]->applySetting(quint8(code), value, text);
     }
 }
@@ -160,6 +175,7 @@ void LVX_Widget::arrangePreview(int family, int code)
     const QVector<ModeGroupBox *> &tiles = tileSets[set];
     const QVector<preview::Cell> &cells = preview::tileSetCells(arrangement->set);
 
+    refreshTileSet(set);
     for (ModeGroupBox *tile : tiles)
         tile->show();
     if (arrangement->showClocks) {

@@ -21,6 +21,7 @@
 #include "ui_lvx_widget.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <utility>
@@ -174,6 +175,7 @@ void LVX_Widget::findStatusWidgets()
         return;
     findNumberedChildren(this, QLatin1String("comboBox_win_"), statusWindowSources);
     findNumberedChildren(this, QLatin1String("comboBox_switcher_"), statusSwitcherSources);
+    findNumberedChildren(this, QLatin1String("label_multi_win_"), windowSourceLabels);
     statusWidgetsFound = true;
 }
 

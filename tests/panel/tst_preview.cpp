@@ -3,6 +3,7 @@
 // and the routing of attributes to the tiles of every set.
 
 #include "panel/lvx_widget.h"
+#include "protocol/tables.h"
 #include "resources/resources.h"
 #include "support/fakedevice.h"
 #include "widgets/modegroupbox.h"
@@ -113,7 +114,8 @@ private slots:
 
     // After construction no tile exists and no button is lit; the first
     // layout shown builds every set inside the preview: 121 tiles and 10
-    // clocks, each tile numbered with its window, all hidden but the layout's.
+    // clocks, all hidden but the layout's, whose tiles are numbered with
+    // their windows (a hidden set is brought up to date when it is shown).
     // Switching through the modes then creates and deletes nothing.
     void builtOnFirstUse()
     {
@@ -134,7 +136,9 @@ private slots:
             QCOMPARE(widget->isHidden(), widget->property("tileSet").toString() != "N");
             if (auto *tile = qobject_cast<ModeGroupBox *>(widget)) {
                 ++tiles;
-                QCOMPARE(labelText(tile, "win_text_label"), widget->property("window").toString());
+                if (!tile->isHidden())
+                    QCOMPARE(labelText(tile, "win_text_label"),
+                             widget->property("window").toString());
             }
         }
         QCOMPARE(tiles, 121);
@@ -354,19 +358,22 @@ private slots:
     }
 
     // An attribute reaches the window's tile in every set that has the
-    // window, hidden ones included; other windows and bad numbers reach none.
+    // window: the shown set at once, a hidden one when it is shown; other
+    // windows and bad numbers reach none.
     void attributeRouting_data()
     {
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("window");
         QTest::addColumn<int>("tilesChanged");
-        QTest::newRow("window 1: all fourteen sets") << 0x1E << 1 << 14;
+        // Set A (one window) shows the layout's own text once shown: it is not
+        // counted.
+        QTest::newRow("window 1: sets B to N") << 0x1E << 1 << 13;
         QTest::newRow("window 3: sets B to N") << 0x1E << 3 << 13;
         QTest::newRow("window 9: sets G to N") << 0x1E << 9 << 8;
         QTest::newRow("window 11: sets L to N") << 0x1E << 11 << 3;
         QTest::newRow("window 12: M and N") << 0x1E << 12 << 2;
         QTest::newRow("window 16: N only") << 0x1E << 16 << 1;
-        QTest::newRow("window 0: every tile") << 0x1E << 0 << 121;
+        QTest::newRow("window 0: every tile but set A's") << 0x1E << 0 << 120;
         QTest::newRow("window 17") << 0x1E << 17 << 0;
         QTest::newRow("window -1") << 0x1E << -1 << 0;
         QTest::newRow("unknown code") << 0x99 << 0 << 0;
@@ -382,16 +389,25 @@ private slots:
         // A text of its own for each case, since the panel is shared.
         const QString text = QString::fromLatin1(QTest::currentDataTag());
         p.w.setTileAttribute(code, window, 0, text);
-        int changed = 0;
-        for (QWidget *widget : previewMembers(p.w)) {
-            auto *tile = qobject_cast<ModeGroupBox *>(widget);
-            if (!tile || labelText(tile, "label_umd_char") != text)
-                continue;
-            ++changed;
-            if (window != 0)
-                QCOMPARE(tile->property("window").toInt(), window);
-        }
-        QCOMPARE(changed, tilesChanged);
+        const auto countChanged = [&](bool shownOnly) {
+            int changed = 0;
+            for (QWidget *widget : previewMembers(p.w)) {
+                auto *tile = qobject_cast<ModeGroupBox *>(widget);
+                if (!tile || (shownOnly && tile->isHidden()) ||
+                    labelText(tile, "label_umd_char") != text)
+                    continue;
+                ++changed;
+                if (window != 0)
+                    [&] { QCOMPARE(tile->property("window").toInt(), window); }();
+            }
+            return changed;
+        };
+        const int shownChanged = code != 0x1E ? 0 : window == 0 ? 16 : window >= 1 && window <= 16;
+        QCOMPARE(countChanged(true), shownChanged);
+        // Every layout shown once: each set has been shown.
+        for (int layout : lv::layoutModeCodes)
+            p.w.showLayoutMode(layout);
+        QCOMPARE(countChanged(false), tilesChanged);
     }
 
     // The border setting restyles the frames; showing a mode again puts the

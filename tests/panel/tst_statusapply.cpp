@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -251,36 +252,45 @@ private slots:
             QCOMPARE(p.find<QPushButton>(sw.button)->styleSheet(), sw.on ? green : grey);
         QCOMPARE(p.find<QPushButton>("btn_lock")->styleSheet(), lvstyle::yellowButton());
 
-        // Every preview tile of window N, in every tile set.
+        // Every preview tile of window N, in every tile set as it is shown
+        // (set A, one window, shows each layout's own text instead).
         int tilesSeen = 0;
-        for (ModeGroupBox *tile : p.w->findChildren<ModeGroupBox *>()) {
-            if (tile->objectName() == QLatin1String("g_sdi"))
-                continue; // the form's placeholder, never shown
-            bool isWindow = false;
-            const int n = tile->findChild<QLabel *>("win_text_label")->text().toInt(&isWindow);
-            if (!isWindow || n < 1 || n > Windows)
-                continue;
-            ++tilesSeen;
-            const WindowStatus &w = s.windows[size_t(n - 1)];
-            const auto *umd = tile->findChild<QLabel *>("label_umd_char");
-            const auto *osd = tile->findChild<QLabel *>("label_osd");
-            const auto *timeCode = tile->findChild<QLabel *>("label_time_code");
-            const auto *meter = tile->findChild<QLabel *>("label_audio_meter");
-            QCOMPARE(umd->text(), w.umdText);
-            QCOMPARE(umd->isHidden(), !w.umd);
-            QCOMPARE(roleColour(umd, QPalette::WindowText), colorFromIndex(w.umdTextColor));
-            QCOMPARE(roleColour(umd, QPalette::Window), colorFromIndex(w.umdBackgroundColor));
-            QCOMPARE(roleColour(osd, QPalette::WindowText), colorFromIndex(w.formatTextColor));
-            QCOMPARE(roleColour(osd, QPalette::Window), colorFromIndex(w.formatBackgroundColor));
-            QCOMPARE(roleColour(timeCode, QPalette::WindowText),
-                     colorFromIndex(w.timeCodeTextColor));
-            QCOMPARE(roleColour(timeCode, QPalette::Window),
-                     colorFromIndex(w.timeCodeBackgroundColor));
-            QVERIFY(osd->isHidden());       // format status off
-            QVERIFY(!timeCode->isHidden()); // time code on
-            QVERIFY(meter->isHidden());     // all meters off
+        QSet<ModeGroupBox *> seen;
+        for (int layout : lv::layoutModeCodes) {
+            p.w->showLayoutMode(layout);
+            for (ModeGroupBox *tile : p.w->findChildren<ModeGroupBox *>()) {
+                if (tile->objectName() == QLatin1String("g_sdi") || tile->isHidden() ||
+                    tile->property("tileSet").toString() == QLatin1String("A") ||
+                    seen.contains(tile))
+                    continue; // the form's placeholder, never shown; or not shown now
+                seen.insert(tile);
+                bool isWindow = false;
+                const int n = tile->findChild<QLabel *>("win_text_label")->text().toInt(&isWindow);
+                if (!isWindow || n < 1 || n > Windows)
+                    continue;
+                ++tilesSeen;
+                const WindowStatus &w = s.windows[size_t(n - 1)];
+                const auto *umd = tile->findChild<QLabel *>("label_umd_char");
+                const auto *osd = tile->findChild<QLabel *>("label_osd");
+                const auto *timeCode = tile->findChild<QLabel *>("label_time_code");
+                const auto *meter = tile->findChild<QLabel *>("label_audio_meter");
+                QCOMPARE(umd->text(), w.umdText);
+                QCOMPARE(umd->isHidden(), !w.umd);
+                QCOMPARE(roleColour(umd, QPalette::WindowText), colorFromIndex(w.umdTextColor));
+                QCOMPARE(roleColour(umd, QPalette::Window), colorFromIndex(w.umdBackgroundColor));
+                QCOMPARE(roleColour(osd, QPalette::WindowText), colorFromIndex(w.formatTextColor));
+                QCOMPARE(roleColour(osd, QPalette::Window),
+                         colorFromIndex(w.formatBackgroundColor));
+                QCOMPARE(roleColour(timeCode, QPalette::WindowText),
+                         colorFromIndex(w.timeCodeTextColor));
+                QCOMPARE(roleColour(timeCode, QPalette::Window),
+                         colorFromIndex(w.timeCodeBackgroundColor));
+                QVERIFY(osd->isHidden());       // format status off
+                QVERIFY(!timeCode->isHidden()); // time code on
+                QVERIFY(meter->isHidden());     // all meters off
+            }
         }
-        QVERIFY(tilesSeen >= 120);
+        QCOMPARE(tilesSeen, 120);
         for (int n = 1; n <= Windows; ++n) {
             QCOMPARE(p.find<QPushButton>(QStringLiteral("btn_sdi%1").arg(n))->styleSheet(),
                      s.windows[size_t(n - 1)].umd ? green : grey);
