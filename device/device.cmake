@@ -11,6 +11,8 @@ target_sources(lvdevice PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/framepacer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceconnection.h
   ${CMAKE_CURRENT_LIST_DIR}/deviceconnection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/readback.h
+  ${CMAKE_CURRENT_LIST_DIR}/readback.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serialline.h
   ${CMAKE_CURRENT_LIST_DIR}/serialline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commands.h

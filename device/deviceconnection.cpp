@@ -211,12 +211,13 @@ void DeviceConnection::transmitted(const QByteArray &frame)
     const int code = frame.size() > CodeOffset ? uchar(frame[CodeOffset]) : -1;
     if (code == CmdReadAll) {
         m_readAlls.append({m_seq, m_clock.elapsed()});
-        return;
+    } else {
+        for (Want &w : m_wanted) {
+            if (w.frame == frame)
+                w.sentSeq = m_seq;
+        }
     }
-    for (Want &w : m_wanted) {
-        if (w.frame == frame)
-            w.sentSeq = m_seq;
-    }
+    emit frameTransmitted(frame, m_seq);
 }
 
 void DeviceConnection::takeReply(const QByteArray &frame)
@@ -233,6 +234,7 @@ void DeviceConnection::takeReply(const QByteArray &frame)
     while (!m_readAlls.isEmpty() && m_readAlls.first().at < lostBefore)
         m_readAlls.removeFirst();
     const quint64 answered = m_readAlls.isEmpty() ? 0 : m_readAlls.takeFirst().seq;
+    m_lastAnswered = answered;
 
     status->raw.clear();
     m_reported = std::move(status);

@@ -87,6 +87,10 @@ public:
     bool isWanted(int code, int selector) const;
 
     LVX4420_workdata *protocol() const { return m_link.get(); }
+    // The number of the read-all the last reply answered (frames are numbered
+    // as they leave, from 1); 0 when it answered none known. A frame numbered
+    // below it is reflected in that reply.
+    quint64 lastAnswered() const { return m_lastAnswered; }
 
 signals:
     // Every status reply, after wanted() was compared with it.
@@ -97,6 +101,8 @@ signals:
     void linkChanged(LinkMonitor::State state);
     // A frame went out to the device (`code`: its command code).
     void frameSent(int code);
+    // The same, with the frame and its number (see lastAnswered).
+    void frameTransmitted(const QByteArray &frame, quint64 number);
     // A frame could not be written, the serial line went away ...
     void sendFailed(const QString &reason);
     // An attribute the device did not take after MaxTries sends.
@@ -135,6 +141,7 @@ private:
     FramePacer m_pacer;
     QElapsedTimer m_clock;
     quint64 m_seq = 0;
+    quint64 m_lastAnswered = 0;
     QList<ReadAll> m_readAlls; // sent and not answered, oldest first
     QList<Want> m_wanted;
     DeviceModel m_model; // reported() and what the device keeps unreported

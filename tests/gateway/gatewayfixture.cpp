@@ -6,6 +6,8 @@
 #include "device/statusjson.h"
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QNetworkDatagram>
@@ -157,8 +159,14 @@ HttpReply http(quint16 port, const QByteArray &method, const QByteArray &path,
     socket.write(request);
     QByteArray raw;
     const QDeadlineTimer deadline(10000);
+    // The event loop runs meanwhile: a device in this process (a fake one)
+    // answers while the gateway waits for it to show a command.
     while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
-        socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        QObject::connect(&socket, &QTcpSocket::readyRead, &loop, &QEventLoop::quit);
+        QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+        loop.exec();
         raw += socket.readAll();
     }
     raw += socket.readAll();

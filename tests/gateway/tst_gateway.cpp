@@ -66,6 +66,7 @@ private slots:
     void statusMatchesController();
     void beforeFirstAnswer();
     void commandReachesDevice();
+    void commandAnswersMeanSomething();
     void refusalsSendNothing_data();
     void refusalsSendNothing();
     void eventFeed();
@@ -375,6 +376,54 @@ void TestGateway::beforeFirstAnswer()
                                   .value(QLatin1String("state"))
                                   .toString(),
                               QStringLiteral("offline"), 15000);
+}
+
+void TestGateway::commandAnswersMeanSomething()
+{
+    // A device of this test's own, to stop and kill.
+    SimProcess sim{QStringLiteral(SIM_PATH)};
+    QVERIFY2(sim.startOnLoopback(), sim.output().constData());
+    gw::Gateway gateway;
+    QVERIFY(gateway.start(sim.port()));
+    const auto post = [&](const char *json, const QByteArray &query = {}) {
+        return gw::http(gateway.httpPort(), "POST", "/api/v1/command" + query, json,
+                        {{"Content-Type", "application/json"}});
+    };
+    const auto layout = [&] { return sim.state()->layoutModeCode; };
+
+    // 200: the device shows it already, and so does the API's status.
+    QCOMPARE(post(R"({"command": "layout", "args": ["92"]})").status, 200);
+    QCOMPARE(layout(), quint8(92));
+    QCOMPARE(jsonAt(gw::http(gateway.httpPort(), "GET", "/api/v1/status").json(),
+                    QStringLiteral("layout")),
+             QJsonValue(92));
+    // A route meant for a window, on a device in switcher mode: shown as
+    // the output's route, so not what was asked.
+    QCOMPARE(post(R"({"command": "work-mode", "args": ["switcher"]})").status, 200);
+    const gw::HttpReply route = post(R"({"command": "route", "args": ["4", "5"]})");
+    QCOMPARE(route.status, 504);
+    QVERIFY2(route.body.contains("windows[4].source"), route.body.constData());
+    QCOMPARE(post(R"({"command": "work-mode", "args": ["multiviewer"]})").status, 200);
+
+    // ?wait=0: accepted, not yet shown.
+    QCOMPARE(post(R"({"command": "layout", "args": ["40"]})", "?wait=0").status, 202);
+    QTRY_COMPARE_WITH_TIMEOUT(layout(), quint8(40), WaitMs);
+
+    // A device that stops answering: no 200 for what it does not show.
+    sim.pause();
+    const gw::HttpReply hung = post(R"({"command": "layout", "args": ["93"]})");
+    QCOMPARE(hung.status, 504);
+    QVERIFY2(hung.body.contains("layout"), hung.body.constData());
+    sim.resume();
+
+    // Gone: 503 with the link once the gateway knows it is offline.
+    sim.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(gw::http(gateway.httpPort(), "GET", "/api/v1/status")
+                                 .body.contains("offline"),
+                             10000);
+    const gw::HttpReply offline = post(R"({"command": "layout", "args": ["41"]})");
+    QCOMPARE(offline.status, 503);
+    QVERIFY2(offline.body.contains("offline"), offline.body.constData());
 }
 
 void TestGateway::commandReachesDevice()

@@ -1,10 +1,15 @@
 #include "tools/gateway/gateway.h"
 
 #include "device/statusjson.h"
+#include "device/readback.h"
+#include "link/frame.h"
+#include "protocol/commandtable.h"
 #include "protocol/frames.h"
 #include "protocol/tables.h"
 #include "tools/gateway/httpapi.h"
 
+#include <QJsonArray>
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -12,6 +17,12 @@ namespace
 
 // The same fault is told again after this long at the most often.
 constexpr qint64 FaultRepeatMs = 60000;
+// How long a command may take to show in a reply: a few heartbeats' worth
+// on the LAN, more on a serial line (a reply alone takes ~0.8 s at 9600
+// baud); a preset load adds its loading time.
+constexpr int LanCommandDeadlineMs = 1500;
+constexpr int SerialCommandDeadlineMs = 4000;
+constexpr int CommandCheckMs = 100;
 
 void printLine(FILE *stream, const QString &line)
 {
@@ -50,6 +61,9 @@ Gateway::Gateway(const GatewayOptions &options, QObject *parent)
     connect(&m_device, &DeviceConnection::frameSent, this,
             [this] { m_state.setPendingFrames(m_device.pendingFrames()); });
     connect(&m_inbox, &CommandInbox::received, this, &Gateway::runCommand);
+    connect(&m_device, &DeviceConnection::frameTransmitted, this, &Gateway::noteTransmitted);
+    m_commandDeadlines.setInterval(CommandCheckMs);
+    connect(&m_commandDeadlines, &QTimer::timeout, this, &Gateway::expireCommands);
 }
 
 Gateway::~Gateway()
@@ -96,6 +110,10 @@ QString Gateway::start()
 void Gateway::stop()
 {
     m_inbox.close();
+    for (const PendingCommand &p : std::as_const(m_pendingCommands))
+        p.ticket->finish(503, QJsonObject{{QStringLiteral("error"),
+                                           QStringLiteral("the gateway is stopping")}});
+    m_pendingCommands.clear();
     if (m_http)
         m_http->stop();
     m_http.reset();
@@ -104,6 +122,7 @@ void Gateway::stop()
 void Gateway::applyReply(const StatusPayload &status)
 {
     m_state.markAnswer();
+    settleCommands();
     m_mapper.deviceState(status, [this](int window, TslMapper::Attribute attribute) {
         switch (attribute) {
         case TslMapper::Attribute::Text:
@@ -133,10 +152,96 @@ void Gateway::showLink(LinkMonitor::State state)
     note(QStringLiteral("link %1").arg(LinkMonitor::stateName(state)));
 }
 
-void Gateway::runCommand(const QVector<QByteArray> &frames)
+void Gateway::runCommand(const QVector<QByteArray> &frames, std::optional<bool> switcherMode,
+                         std::shared_ptr<CommandTicket> ticket)
 {
+    const LinkMonitor::State link = m_device.state();
+    if (ticket && (link == LinkMonitor::State::None || link == LinkMonitor::State::Offline)) {
+        ticket->finish(503, QJsonObject{{QStringLiteral("error"),
+                                         QStringLiteral("the device is %1")
+                                             .arg(link == LinkMonitor::State::None
+                                                      ? QStringLiteral("not answering yet")
+                                                      : QStringLiteral("offline"))},
+                                        {QStringLiteral("link"), LinkMonitor::stateName(link)}});
+        return;
+    }
+    if (ticket) {
+        PendingCommand pending;
+        pending.frames = frames;
+        pending.numbers.fill(0, frames.size());
+        pending.switcherMode = switcherMode;
+        pending.ticket = std::move(ticket);
+        pending.deadlineMs =
+            m_options.isSerial() ? SerialCommandDeadlineMs : LanCommandDeadlineMs;
+        for (const QByteArray &frame : frames) {
+            if (const lv::CommandSpec *spec = lv::commandSpec(uchar(frame[lv::CodeOffset])))
+                pending.deadlineMs += spec->holdMs;
+        }
+        pending.since.start();
+        m_pendingCommands.append(std::move(pending));
+        if (!m_commandDeadlines.isActive())
+            m_commandDeadlines.start();
+    }
     for (const QByteArray &frame : frames)
         send(frame);
+}
+
+void Gateway::noteTransmitted(const QByteArray &frame, quint64 number)
+{
+    for (PendingCommand &p : m_pendingCommands) {
+        for (int i = 0; i < p.frames.size(); ++i) {
+            if (p.numbers[i] == 0 && p.frames[i] == frame) {
+                p.numbers[i] = number;
+                break;
+            }
+        }
+    }
+}
+
+void Gateway::settleCommands()
+{
+    // A command is done once a reply to a read-all that left after all its
+    // frames shows it; until its deadline the device connection sends what
+    // the device lacks again.
+    const quint64 answered = m_device.lastAnswered();
+    const std::optional<StatusPayload> &reported = m_device.reported();
+    for (int i = int(m_pendingCommands.size()) - 1; i >= 0; --i) {
+        const PendingCommand &p = m_pendingCommands[i];
+        const quint64 last = *std::max_element(p.numbers.cbegin(), p.numbers.cend());
+        if (std::find(p.numbers.cbegin(), p.numbers.cend(), 0) != p.numbers.cend() ||
+            answered <= last)
+            continue;
+        if (!unshownChanges(*reported, p.frames, p.switcherMode).isEmpty())
+            continue;
+        p.ticket->finish(200, QJsonObject{{QStringLiteral("ok"), true}});
+        m_pendingCommands.removeAt(i);
+    }
+    if (m_pendingCommands.isEmpty())
+        m_commandDeadlines.stop();
+}
+
+void Gateway::expireCommands()
+{
+    for (int i = int(m_pendingCommands.size()) - 1; i >= 0; --i) {
+        const PendingCommand &p = m_pendingCommands[i];
+        if (p.since.elapsed() < p.deadlineMs)
+            continue;
+        QJsonArray unmet;
+        if (m_device.reported()) {
+            for (const QString &line :
+                 unshownChanges(*m_device.reported(), p.frames, p.switcherMode))
+                unmet.append(line);
+        }
+        p.ticket->finish(
+            504, QJsonObject{{QStringLiteral("error"),
+                              QStringLiteral("the device did not show the change within %1 ms")
+                                  .arg(p.deadlineMs)},
+                             {QStringLiteral("unmet"), unmet},
+                             {QStringLiteral("link"), LinkMonitor::stateName(m_device.state())}});
+        m_pendingCommands.removeAt(i);
+    }
+    if (m_pendingCommands.isEmpty())
+        m_commandDeadlines.stop();
 }
 
 void Gateway::takeDisplay(const tsl::DisplayMessage &message)

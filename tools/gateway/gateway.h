@@ -11,7 +11,9 @@
 #include "tools/gateway/tslmapper.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
+#include <QTimer>
 #include <memory>
 
 class HttpApi;
@@ -36,7 +38,11 @@ private:
     void giveUp(const QString &attribute, const QString &reason);
     void applyReply(const StatusPayload &status);
     void showLink(LinkMonitor::State state);
-    void runCommand(const QVector<QByteArray> &frames);
+    void runCommand(const QVector<QByteArray> &frames, std::optional<bool> switcherMode,
+                    std::shared_ptr<CommandTicket> ticket);
+    void noteTransmitted(const QByteArray &frame, quint64 number);
+    void settleCommands();
+    void expireCommands();
     void takeDisplay(const tsl::DisplayMessage &message);
     void send(const QByteArray &frame);
     void note(const QString &line);
@@ -49,6 +55,17 @@ private:
     TslListener m_tsl;
     CommandInbox m_inbox;
     std::unique_ptr<HttpApi> m_http;
+    // API commands waiting for a reply that shows them.
+    struct PendingCommand {
+        QVector<QByteArray> frames;
+        QVector<quint64> numbers; // as each frame left; 0 until then
+        std::optional<bool> switcherMode;
+        std::shared_ptr<CommandTicket> ticket;
+        QElapsedTimer since;
+        int deadlineMs = 0;
+    };
+    QList<PendingCommand> m_pendingCommands;
+    QTimer m_commandDeadlines;
     QString m_lastFault;
     QElapsedTimer m_sinceFault;
 };

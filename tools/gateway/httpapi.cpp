@@ -29,6 +29,9 @@ constexpr auto FeedPollStep = std::chrono::milliseconds(250);
 // Frames a command may add while the queue to the device is this full: a
 // client sending faster than the device takes them gets 503.
 constexpr int QueueRoom = FramePacer::MaxPending / 2;
+// The longest a command's request waits for its outcome: the gateway's own
+// deadline (serial line, factory load) and room to spare.
+constexpr int MaxCommandWaitMs = 10000;
 
 std::string jsonBytes(const QJsonObject &object)
 {
@@ -216,11 +219,26 @@ void HttpApi::route()
             reply(res, 503, error(QStringLiteral("the queue to the device is full; try again")));
             return;
         }
-        if (!m_inbox.post(frames)) {
+        // ?wait=0: answered once queued (202); else once a reply shows the
+        // change (200), or it did not in time (504).
+        const bool wait = req.get_param_value("wait") != "0";
+        const auto ticket = wait ? std::make_shared<CommandTicket>() : nullptr;
+        if (!m_inbox.post(frames, plan.switcherMode, ticket)) {
             reply(res, 503, error(QStringLiteral("the gateway is stopping")));
             return;
         }
-        reply(res, 200, QJsonObject{{QStringLiteral("ok"), true}});
+        if (!ticket) {
+            reply(res, 202, QJsonObject{{QStringLiteral("ok"), true},
+                                        {QStringLiteral("pending"), true}});
+            return;
+        }
+        // The gateway answers within its deadline; this wait only guards
+        // against a gateway that stopped meanwhile.
+        if (!ticket->wait(MaxCommandWaitMs)) {
+            reply(res, 504, error(QStringLiteral("no outcome from the device in time")));
+            return;
+        }
+        reply(res, ticket->status(), ticket->body());
     });
 
     s.Get("/api/v1/events", [this](const Request &, Response &res) {
