@@ -1,16 +1,16 @@
 #include "gateway/gatewayfixture.h"
 
+#include "device/statusjson.h"
 #include "link/frame.h"
 #include "protocol/frames.h"
 #include "protocol/statuspayload.h"
-#include "device/statusjson.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QNetworkDatagram>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
 

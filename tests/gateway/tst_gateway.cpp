@@ -8,6 +8,7 @@
 #include "gateway/gatewayfixture.h"
 #include "gateway/tslpackets.h"
 #include "link/frame.h"
+#include "protocol/frames.h"
 #include "protocol/tables.h"
 #include "support/fakedevice.h"
 #include "support/simulator.h"
@@ -19,6 +20,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
+#include <csignal>
+#include <sys/types.h>
 
 using namespace tslpackets;
 
@@ -63,6 +66,7 @@ private slots:
     void inputMappingFollowsRoutes();
     void tallyRestoresColour_data();
     void tallyRestoresColour();
+    void tallyAndLabelHeldThroughChanges();
     void statusMatchesController();
     void beforeFirstAnswer();
     void commandReachesDevice();
@@ -325,6 +329,43 @@ void TestGateway::tallyRestoresColour()
                               WaitMs);
 }
 
+void TestGateway::tallyAndLabelHeldThroughChanges()
+{
+    // A device of this test's own, to restart.
+    SimProcess sim{QStringLiteral(SIM_PATH)};
+    QVERIFY2(sim.startOnLoopback(), sim.output().constData());
+    gw::Gateway gateway;
+    QVERIFY(gateway.start(sim.port()));
+    const auto window2 = [&] {
+        const WindowStatus w = sim.state()->windows[1];
+        return QStringLiteral("%1 %2/%3")
+            .arg(w.umdText)
+            .arg(w.umdBackgroundColor)
+            .arg(w.umdTextColor);
+    };
+    gw::sendDatagram(gateway.tslUdpPort(), v5({{2, textTally(1), QStringLiteral("CAM 2")}}));
+    QTRY_COMPARE_WITH_TIMEOUT(window2(), QStringLiteral("CAM 2 2/7"), WaitMs);
+
+    // The device restarts in its factory state: label and tally come back.
+    QVERIFY(sim.restart());
+    QTRY_COMPARE_WITH_TIMEOUT(window2(), QStringLiteral("CAM 2 2/7"), WaitMs);
+
+    // Someone else colours the window (a preset would, too) while the
+    // gateway is held: once it runs again the tally goes back on top, and
+    // the new colours are what tally off brings back.
+    ::kill(pid_t(gateway.process().pid()), SIGSTOP);
+    QUdpSocket other;
+    other.writeDatagram(lv::frames::umdBackgroundColor(lv::FrameTarget{}, 2, 5),
+                        QHostAddress::LocalHost, sim.port());
+    other.writeDatagram(lv::frames::umdTextColor(lv::FrameTarget{}, 2, 1), QHostAddress::LocalHost,
+                        sim.port());
+    QTRY_COMPARE_WITH_TIMEOUT(window2(), QStringLiteral("CAM 2 5/1"), WaitMs);
+    ::kill(pid_t(gateway.process().pid()), SIGCONT);
+    QTRY_COMPARE_WITH_TIMEOUT(window2(), QStringLiteral("CAM 2 2/7"), WaitMs);
+    gw::sendDatagram(gateway.tslUdpPort(), v5({{2, 0, QStringLiteral("CAM 2")}}));
+    QTRY_COMPARE_WITH_TIMEOUT(window2(), QStringLiteral("CAM 2 5/1"), WaitMs);
+}
+
 void TestGateway::statusMatchesController()
 {
     QCOMPARE(gw::ctl(m_simPort, words("umd-text 4 LIVE")).code, 0);
@@ -418,9 +459,8 @@ void TestGateway::commandAnswersMeanSomething()
 
     // Gone: 503 with the link once the gateway knows it is offline.
     sim.kill();
-    QTRY_VERIFY_WITH_TIMEOUT(gw::http(gateway.httpPort(), "GET", "/api/v1/status")
-                                 .body.contains("offline"),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        gw::http(gateway.httpPort(), "GET", "/api/v1/status").body.contains("offline"), 10000);
     const gw::HttpReply offline = post(R"({"command": "layout", "args": ["41"]})");
     QCOMPARE(offline.status, 503);
     QVERIFY2(offline.body.contains("offline"), offline.body.constData());

@@ -1,6 +1,6 @@
 #include "tools/ctl/controller.h"
 
-#include "device/devicemodel.h"
+#include "device/readback.h"
 #include "device/statusjson.h"
 
 #include "device/text.h"
@@ -264,22 +264,8 @@ std::optional<StatusPayload> Controller::readStatus()
 
 int Controller::check(const StatusPayload &state)
 {
-    // What the device must report: its reply with the command's frames
-    // applied through the model (in the work mode they are meant for). A
-    // command the device took changes nothing of its reply.
-    StatusPayload start = state;
-    if (m_plan.switcherMode)
-        start.switcherMode = *m_plan.switcherMode;
-    DeviceModel model;
-    model.setStatus(start);
-    for (const QByteArray &frame : m_plan.frames(target())) {
-        if (DeviceModel::reportsEffectOf(uchar(frame[lv::CodeOffset])))
-            model.apply(frame);
-    }
-    StatusPayload predicted = model.status();
-    predicted.switcherMode = m_plan.switcherMode ? state.switcherMode : predicted.switcherMode;
-    const QStringList unmet =
-        unmetExpectations(flattenJson(statusToJson(predicted)), statusToJson(state));
+    // A command the device took changes nothing of its reply.
+    const QStringList unmet = unshownChanges(state, m_plan.frames(target()), m_plan.switcherMode);
     if (unmet.isEmpty())
         return ExitDone;
     for (int i = 0; i < unmet.size() && i < MaxMismatchLines; ++i)

@@ -41,8 +41,7 @@ bool CommandInbox::post(const QVector<QByteArray> &frames, std::optional<bool> s
     if (m_closed)
         return false;
     QMetaObject::invokeMethod(
-        this,
-        [this, frames, switcherMode, ticket] { emit received(frames, switcherMode, ticket); },
+        this, [this, frames, switcherMode, ticket] { emit received(frames, switcherMode, ticket); },
         Qt::QueuedConnection);
     return true;
 }

@@ -1,7 +1,7 @@
 #include "tools/gateway/gateway.h"
 
-#include "device/statusjson.h"
 #include "device/readback.h"
+#include "device/statusjson.h"
 #include "link/frame.h"
 #include "protocol/commandtable.h"
 #include "protocol/frames.h"
@@ -111,8 +111,8 @@ void Gateway::stop()
 {
     m_inbox.close();
     for (const PendingCommand &p : std::as_const(m_pendingCommands))
-        p.ticket->finish(503, QJsonObject{{QStringLiteral("error"),
-                                           QStringLiteral("the gateway is stopping")}});
+        p.ticket->finish(
+            503, QJsonObject{{QStringLiteral("error"), QStringLiteral("the gateway is stopping")}});
     m_pendingCommands.clear();
     if (m_http)
         m_http->stop();
@@ -171,8 +171,7 @@ void Gateway::runCommand(const QVector<QByteArray> &frames, std::optional<bool> 
         pending.numbers.fill(0, frames.size());
         pending.switcherMode = switcherMode;
         pending.ticket = std::move(ticket);
-        pending.deadlineMs =
-            m_options.isSerial() ? SerialCommandDeadlineMs : LanCommandDeadlineMs;
+        pending.deadlineMs = m_options.isSerial() ? SerialCommandDeadlineMs : LanCommandDeadlineMs;
         for (const QByteArray &frame : frames) {
             if (const lv::CommandSpec *spec = lv::commandSpec(uchar(frame[lv::CodeOffset])))
                 pending.deadlineMs += spec->holdMs;

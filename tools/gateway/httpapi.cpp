@@ -228,8 +228,8 @@ void HttpApi::route()
             return;
         }
         if (!ticket) {
-            reply(res, 202, QJsonObject{{QStringLiteral("ok"), true},
-                                        {QStringLiteral("pending"), true}});
+            reply(res, 202,
+                  QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("pending"), true}});
             return;
         }
         // The gateway answers within its deadline; this wait only guards

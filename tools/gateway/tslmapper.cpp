@@ -18,6 +18,15 @@ std::array<int, 2> TslMapper::coloursOf(tsl::Tally tally)
     return table[size_t(tally)];
 }
 
+bool TslMapper::isTallyColour(size_t attribute, int colour)
+{
+    for (const tsl::Tally t : {tsl::Tally::Red, tsl::Tally::Green, tsl::Tally::Amber}) {
+        if (coloursOf(t)[attribute] == colour)
+            return true;
+    }
+    return false;
+}
+
 int TslMapper::indexOf(int window) const
 {
     return m_mode == Mode::Inputs ? m_windows[size_t(window)].source : window;
@@ -78,25 +87,38 @@ void TslMapper::restoreColours(int window)
 
 void TslMapper::deviceState(const StatusPayload &status, const Settled &settled)
 {
+    // What the device shows replaces what was believed, for every value the
+    // reply reflects (nothing of it is still on its way). Then each window
+    // fed by TSL gets again whatever it lacks: a label or tally lost with a
+    // device restart, a preset load or a cut is put back within a reply.
     const bool first = !m_deviceKnown;
     m_deviceKnown = true;
     for (int n = 1; n <= Windows; ++n) {
         const WindowStatus &reported = status.windows[size_t(n - 1)];
         Window &w = m_windows[size_t(n)];
-        const int oldSource = w.source;
         w.source = reported.source;
         if (first || settled(n, Attribute::Text))
             w.text = reported.umdText;
-        if (first || settled(n, Attribute::Background))
-            w.colours[0].shown = reported.umdBackgroundColor;
-        if (first || settled(n, Attribute::TextColour))
-            w.colours[1].shown = reported.umdTextColor;
-
-        const bool rerouted = m_mode == Mode::Inputs && w.source != oldSource;
-        if (!first && !rerouted)
-            continue;
         const int index = indexOf(n);
-        if (index >= 1 && index <= Windows && m_sources[size_t(index)].known)
+        const bool fed = index >= 1 && index <= Windows && m_sources[size_t(index)].known;
+        const std::array<int, 2> tally =
+            fed ? coloursOf(m_sources[size_t(index)].tally) : std::array<int, 2>{-1, -1};
+        const int reportedColours[2] = {reported.umdBackgroundColor, reported.umdTextColor};
+        for (size_t k = 0; k < w.colours.size(); ++k) {
+            Colour &c = w.colours[k];
+            const bool isSettled = first || settled(n, colourAttributes[k]);
+            // Under a tally, a colour other than the tally's was set by the
+            // device itself (a preset, a restart) or by someone else: it is
+            // the window's own colour from now on. While a tally colour is
+            // still on its way, only a colour no tally uses can be told apart
+            // from a reply that is merely older than it.
+            if (tally[k] >= 0 && c.own && reportedColours[k] != tally[k] &&
+                (isSettled || !isTallyColour(k, reportedColours[k])))
+                c.own = reportedColours[k];
+            if (isSettled)
+                c.shown = reportedColours[k];
+        }
+        if (fed)
             apply(n);
         else
             restoreColours(n);

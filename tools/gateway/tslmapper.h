@@ -15,8 +15,11 @@
 // What the device shows is known from its status replies; a value the
 // gateway asked for counts until a reply is known to reflect it (the
 // `settled` test of deviceState), so a sender repeating its state sends
-// nothing new, and a change made elsewhere is corrected by the sender's next
-// message.
+// nothing new. Every reply puts back what a window fed by TSL lacks: its
+// label and its tally colours, after a device restart, a preset load or a
+// change made elsewhere. Under a tally, a colour the device reports that is
+// not the tally's becomes the window's own (a preset's colours are the new
+// base), which tally off restores.
 
 #include "tools/gateway/tsl.h"
 
@@ -78,6 +81,8 @@ private:
     };
 
     int indexOf(int window) const; // the TSL index that feeds a window
+    // Whether a tally uses `colour` for colourAttributes[attribute].
+    static bool isTallyColour(size_t attribute, int colour);
     void apply(int window);
     void restoreColours(int window);
 
