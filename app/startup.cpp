@@ -1,8 +1,10 @@
 #include "app/startup.h"
 
 #include "link/ipv4.h"
+#include "link/numbers.h"
 #include "panel/appcontext.h"
 #include "panel/lvx_widget.h"
+#include "protocol/linkmonitor.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -20,16 +22,6 @@ const char *const BroadcastOption = "broadcast-address";
 const char *const DevicePortOption = "device-port";
 const char *const LocalPortOption = "local-port";
 const char *const HeartbeatOption = "heartbeat-ms";
-// Longest heartbeat interval taken: a day.
-constexpr uint MaxHeartbeatMs = 86400000;
-
-// Decimal digits only: toUInt alone would also take a sign or blanks.
-bool decimalDigitsOnly(const QString &text)
-{
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-}
 
 // Reads option `name` as a decimal number from `min` to `max`; an unset
 // option leaves `value` alone. Refused: one line naming the option, the text
@@ -41,16 +33,15 @@ bool numberFromOption(const QCommandLineParser &parser, const char *name, uint m
     if (!parser.isSet(option))
         return true;
     const QString text = parser.value(option);
-    bool ok = false;
-    const uint number = text.toUInt(&ok);
-    if (!ok || !decimalDigitsOnly(text) || number < min || number > max) {
+    const std::optional<uint> number = lv::decimalNumber(text, min, max);
+    if (!number) {
         error = QStringLiteral("--%1: '%2' is not %3 (allowed: %4-%5)")
                     .arg(option, text, QLatin1String(what))
                     .arg(min)
                     .arg(max);
         return false;
     }
-    value = number;
+    value = *number;
     return true;
 }
 
@@ -140,8 +131,8 @@ PanelCommand readPanelOptions(QCommandLineParser &parser, const QStringList &arg
     if (!endpointsFromOptions(parser, endpoints, error))
         return PanelCommand::Refused;
     uint interval = 0;
-    if (!numberFromOption(parser, HeartbeatOption, 0, MaxHeartbeatMs, "a number of milliseconds",
-                          interval, error))
+    if (!numberFromOption(parser, HeartbeatOption, 0, uint(LinkMonitor::MaxHeartbeatMs),
+                          "a number of milliseconds", interval, error))
         return PanelCommand::Refused;
     if (heartbeatMs)
         *heartbeatMs = parser.isSet(QLatin1String(HeartbeatOption)) ? int(interval) : -1;

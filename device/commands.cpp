@@ -2,6 +2,7 @@
 
 #include "device/text.h"
 #include "link/ipv4.h"
+#include "link/numbers.h"
 #include "protocol/colorkinds.h"
 #include "protocol/commandtable.h"
 #include "protocol/frames.h"
@@ -410,9 +411,8 @@ int parseNumber(const QString &name, const QString &text, int lo, int hi)
 int parseNumber(const QString &name, const QString &text, ValueRange range,
                 const QString &outOfRangeHint)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
     const QString allowed = QStringLiteral("%1-%2").arg(range.lo).arg(range.hi);
-    if (!digits.match(text).hasMatch())
+    if (!decimalNumber(text, 0, 999999999))
         reject(name, text, QStringLiteral("is not a number"), allowed);
     const int value = text.toInt();
     if (!range.contains(value))

@@ -16,4 +16,8 @@ target_sources(lvlink PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ipv4.cpp
   ${CMAKE_CURRENT_LIST_DIR}/logging.h
   ${CMAKE_CURRENT_LIST_DIR}/logging.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/numbers.h
+  ${CMAKE_CURRENT_LIST_DIR}/numbers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/quitonsignal.h
+  ${CMAKE_CURRENT_LIST_DIR}/quitonsignal.cpp
 )

@@ -28,6 +28,8 @@ public:
     static constexpr int LanAnswerMs = 1000;
     static constexpr int SerialAnswerMs = 2500;
     static constexpr int OfflineMisses = 3;
+    // The longest heartbeat interval a program takes (an hour).
+    static constexpr int MaxHeartbeatMs = 3600000;
 
     // Watches the device `link` sends to; read-alls and answers are seen
     // through the link's signals, whoever sent the request.

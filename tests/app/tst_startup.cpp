@@ -214,7 +214,7 @@ private slots:
         QTest::newRow("heartbeat not a number")
             << QStringList{"--heartbeat-ms", "2s"} << false << -1 << false;
         QTest::newRow("heartbeat over a day")
-            << QStringList{"--heartbeat-ms", "86400001"} << false << -1 << false;
+            << QStringList{"--heartbeat-ms", "3600001"} << false << -1 << false;
     }
     void heartbeatAndRemembered()
     {

@@ -21,7 +21,9 @@
 #include <QUdpSocket>
 #include <QtTest>
 #include <csignal>
+#include <memory>
 #include <sys/types.h>
+#include <vector>
 
 using namespace tslpackets;
 
@@ -61,6 +63,7 @@ private slots:
 
     void tslVariants_data();
     void tslVariants();
+    void tslTcpSilentSendersMakeRoom();
     void tslUdpProbeAfterBursts_data();
     void tslUdpProbeAfterBursts();
     void inputMappingFollowsRoutes();
@@ -184,6 +187,43 @@ void TestGateway::tslVariants()
     QCOMPARE(counters.value(QLatin1String(tcp ? "tcpPackets" : "udpPackets")).toInt(), tcp ? 2 : 1);
     QCOMPARE(counters.value(QLatin1String("malformed")).toInt(), 1);
     QCOMPARE(gateway.stop(), 0);
+}
+
+void TestGateway::tslTcpSilentSendersMakeRoom()
+{
+    gw::Gateway gateway;
+    QVERIFY(gateway.start(m_simPort, {QStringLiteral("--tsl-tcp-idle-s"), QStringLiteral("3")}));
+    const auto connectSender = [&](QTcpSocket &socket) {
+        socket.connectToHost(QHostAddress::LocalHost, gateway.tslTcpPort());
+        return socket.waitForConnected(WaitMs);
+    };
+    // Every place taken by a silent sender.
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 0; i < 16; ++i) {
+        silent.push_back(std::make_unique<QTcpSocket>());
+        QVERIFY(connectSender(*silent.back()));
+    }
+    // A 17th right away is refused (the others have just arrived) ...
+    QTcpSocket early;
+    QVERIFY(connectSender(early));
+    QTRY_COMPARE_WITH_TIMEOUT(early.state(), QAbstractSocket::UnconnectedState, WaitMs);
+    // ... and once the others have been silent for a second, a new sender
+    // gets the place of the one silent longest: its label reaches the device.
+    std::vector<std::unique_ptr<QTcpSocket>> late;
+    const auto lateLabelShown = [&] {
+        late.push_back(std::make_unique<QTcpSocket>());
+        if (connectSender(*late.back()))
+            late.back()->write(stuffed(v5({{6, textTally(1), QStringLiteral("LATE")}})));
+        return device(QStringLiteral("windows[5].umdText")) == QJsonValue(QStringLiteral("LATE"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(lateLabelShown(), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.front()->state(), QAbstractSocket::UnconnectedState, WaitMs);
+    // Silent past the limit: closed, each one logged.
+    QTRY_COMPARE_WITH_TIMEOUT(silent.back()->state(), QAbstractSocket::UnconnectedState, 6000);
+    gateway.stop();
+    const QByteArray log = gateway.process().errors();
+    QVERIFY2(log.contains("refused") && log.contains("closed for") && log.contains("silent for"),
+             log.constData());
 }
 
 void TestGateway::tslUdpProbeAfterBursts_data()

@@ -82,11 +82,13 @@ bool isGreen(QWidget &window, const QString &name)
 }
 
 // The preview tiles of one window, in every tile set.
+// The shown tiles of window `n` (a hidden tile set is brought up to date
+// when it is shown).
 QList<ModeGroupBox *> tilesOf(QWidget &window, int n)
 {
     QList<ModeGroupBox *> out;
     for (ModeGroupBox *tile : window.findChildren<ModeGroupBox *>()) {
-        if (tile->property("window").toInt() == n)
+        if (tile->property("window").toInt() == n && !tile->isHidden())
             out << tile;
     }
     if (out.isEmpty())

@@ -88,6 +88,8 @@ QString Gateway::start()
         note(QStringLiteral("tsl udp on %1").arg(listenText(*m_options.tslUdp, m_tsl.udpPort())));
     }
     if (m_options.tslTcp) {
+        m_tsl.setTcpIdleLimit(m_options.tslTcpIdleS);
+        m_tsl.setNote([this](const QString &line) { fault(line); });
         error = m_tsl.listenTcp(*m_options.tslTcp);
         if (!error.isEmpty())
             return error;

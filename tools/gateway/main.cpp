@@ -1,29 +1,19 @@
 // lv4420-gateway: TSL UMD tally and labels, and an HTTP/JSON API, for one LV4420.
 
+#include "link/quitonsignal.h"
 #include "tools/gateway/gateway.h"
 #include "tools/gateway/options.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
 
 enum ExitCode { ExitDone = 0, ExitBadArguments = 2, ExitCannotOpen = 4 };
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
-}
 
 int fail(int code, const QString &message)
 {
@@ -57,21 +47,8 @@ int main(int argc, char *argv[])
 
     // SIGINT and SIGTERM end the event loop; the gateway then stops its
     // HTTP threads and closes its ports.
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (!lv::quitOnSignals(&app))
         return fail(ExitCannotOpen, QStringLiteral("cannot set up signal handling"));
-    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] {
-        char byte;
-        while (::read(signalPipe[0], &byte, 1) > 0) {
-        }
-        QCoreApplication::quit();
-    });
-    struct sigaction action {
-    };
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
 
     Gateway gateway(options);
     const QString error = gateway.start();

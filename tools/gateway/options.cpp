@@ -98,6 +98,10 @@ OptionsOutcome readGatewayOptions(const QStringList &arguments, GatewayOptions &
         QStringLiteral("Accept TSL UMD v5.0 streams on this TCP port (all addresses, or "
                        "HOST:PORT)."),
         QStringLiteral("PORT"));
+    const QCommandLineOption tslTcpIdle(
+        QStringLiteral("tsl-tcp-idle-s"),
+        QStringLiteral("Close a TSL TCP sender silent for N seconds (60; 0: never)."),
+        QStringLiteral("N"), QStringLiteral("60"));
     const QCommandLineOption tslMap(
         QStringLiteral("tsl-map"),
         QStringLiteral("What a TSL index names: inputs (the windows showing input N) or "
@@ -118,8 +122,8 @@ OptionsOutcome readGatewayOptions(const QStringList &arguments, GatewayOptions &
         QStringLiteral("Local UDP port the device answers to (7000, or a free port when 7000 "
                        "is in use; 0: any free port)."),
         QStringLiteral("N"), QStringLiteral("7000"));
-    parser.addOptions({device, port, serial, baud, http, tokenFile, tslUdp, tslTcp, tslMap,
-                       tslTally, heartbeat, localPort});
+    parser.addOptions({device, port, serial, baud, http, tokenFile, tslUdp, tslTcp, tslTcpIdle,
+                       tslMap, tslTally, heartbeat, localPort});
 
     if (!parser.parse(arguments)) {
         text =
@@ -165,8 +169,8 @@ OptionsOutcome readGatewayOptions(const QStringList &arguments, GatewayOptions &
             quint16(parseNumber(QStringLiteral("--local-port"), parser.value(localPort), 0, 65535));
         o.localPortChosen = parser.isSet(localPort);
         if (parser.isSet(heartbeat))
-            o.heartbeatMs =
-                parseNumber(QStringLiteral("--heartbeat-ms"), parser.value(heartbeat), 0, 3600000);
+            o.heartbeatMs = parseNumber(QStringLiteral("--heartbeat-ms"), parser.value(heartbeat),
+                                        0, LinkMonitor::MaxHeartbeatMs);
 
         o.http = listenAddress(QStringLiteral("--http"), parser.value(http), QHostAddress(), true);
         const QHostAddress any(QHostAddress::AnyIPv4);
@@ -174,6 +178,8 @@ OptionsOutcome readGatewayOptions(const QStringList &arguments, GatewayOptions &
             o.tslUdp = listenAddress(QStringLiteral("--tsl-udp"), parser.value(tslUdp), any, false);
         if (parser.isSet(tslTcp))
             o.tslTcp = listenAddress(QStringLiteral("--tsl-tcp"), parser.value(tslTcp), any, false);
+        o.tslTcpIdleS =
+            parseNumber(QStringLiteral("--tsl-tcp-idle-s"), parser.value(tslTcpIdle), 0, 86400);
         o.tslMap =
             choice<TslMapper::Mode>(QStringLiteral("--tsl-map"), parser.value(tslMap), mapNames);
         o.tslTally = choice<tsl::TallyField>(QStringLiteral("--tsl-tally"), parser.value(tslTally),

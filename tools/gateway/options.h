@@ -22,6 +22,7 @@ struct GatewayOptions : LineOptions {
 
     std::optional<ListenAddress> tslUdp;
     std::optional<ListenAddress> tslTcp;
+    int tslTcpIdleS = 60; // a TSL TCP sender silent this long is closed; 0: never
     TslMapper::Mode tslMap = TslMapper::Mode::Inputs;
     tsl::TallyField tslTally = tsl::TallyField::Text;
 };

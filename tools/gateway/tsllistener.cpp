@@ -13,6 +13,10 @@ namespace
 // Bytes a TCP client may have waiting in the socket's buffer; the stream
 // reader itself holds at most one packet.
 constexpr qint64 TcpReadBuffer = 64 * 1024;
+// Silent senders are looked for this often.
+constexpr int IdleCheckMs = 250;
+// A sender silent for less is not closed to make room for a new one.
+constexpr qint64 MinSilentToReplaceMs = 1000;
 
 } // namespace
 
@@ -44,6 +48,10 @@ QString TslListener::listenTcp(const ListenAddress &address)
             .arg(address.port)
             .arg(m_tcp->errorString());
     connect(m_tcp, &QTcpServer::newConnection, this, &TslListener::acceptClients);
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setInterval(IdleCheckMs);
+    connect(m_idleTimer, &QTimer::timeout, this, &TslListener::closeIdleClients);
+    m_idleTimer->start();
     return {};
 }
 
@@ -75,28 +83,93 @@ void TslListener::readDatagrams()
     });
 }
 
+QString TslListener::peerOf(const QTcpSocket *client)
+{
+    return QStringLiteral("%1:%2").arg(client->peerAddress().toString()).arg(client->peerPort());
+}
+
+QTcpSocket *TslListener::longestSilent(qint64 *silentMs) const
+{
+    QTcpSocket *found = nullptr;
+    *silentMs = -1;
+    for (const Client &c : m_clients) {
+        if (c.heard.elapsed() > *silentMs) {
+            *silentMs = c.heard.elapsed();
+            found = c.socket;
+        }
+    }
+    return found;
+}
+
 void TslListener::acceptClients()
 {
     while (QTcpSocket *client = m_tcp->nextPendingConnection()) {
-        if (m_clients >= MaxTcpClients) {
-            client->abort();
-            client->deleteLater();
-            continue;
+        if (m_clients.size() >= MaxTcpClients) {
+            qint64 silentMs = 0;
+            QTcpSocket *oldest = longestSilent(&silentMs);
+            if (!oldest || silentMs < MinSilentToReplaceMs) {
+                note(QStringLiteral("tsl tcp: all %1 places taken by senders heard within %2 ms; "
+                                    "%3 refused")
+                         .arg(MaxTcpClients)
+                         .arg(silentMs)
+                         .arg(peerOf(client)));
+                client->abort();
+                client->deleteLater();
+                continue;
+            }
+            note(QStringLiteral("tsl tcp: all %1 places taken; %2, silent for %3 s, closed for "
+                                "%4")
+                     .arg(MaxTcpClients)
+                     .arg(peerOf(oldest))
+                     .arg(silentMs / 1000)
+                     .arg(peerOf(client)));
+            oldest->abort(); // its disconnected handler frees the place
         }
-        ++m_clients;
         client->setReadBufferSize(TcpReadBuffer);
+        m_clients.append(Client{client, QElapsedTimer()});
+        m_clients.last().heard.start();
         auto reader = std::make_shared<tsl::StreamReader>();
         connect(client, &QTcpSocket::readyRead, this,
                 [this, client, reader] { readClient(client, *reader); });
         connect(client, &QTcpSocket::disconnected, this, [this, client] {
-            --m_clients;
+            for (int i = 0; i < m_clients.size(); ++i) {
+                if (m_clients[i].socket == client) {
+                    m_clients.removeAt(i);
+                    break;
+                }
+            }
             client->deleteLater();
         });
     }
 }
 
+void TslListener::closeIdleClients()
+{
+    if (m_idleLimitMs <= 0)
+        return;
+    const QList<Client> clients = m_clients;
+    for (const Client &c : clients) {
+        if (c.heard.elapsed() < m_idleLimitMs)
+            continue;
+        note(QStringLiteral("tsl tcp: %1 silent for %2 s; closed")
+                 .arg(peerOf(c.socket))
+                 .arg(c.heard.elapsed() / 1000));
+        c.socket->abort();
+    }
+}
+
+void TslListener::note(const QString &line)
+{
+    if (m_note)
+        m_note(line);
+}
+
 void TslListener::readClient(QTcpSocket *client, tsl::StreamReader &reader)
 {
+    for (Client &c : m_clients) {
+        if (c.socket == client)
+            c.heard.restart();
+    }
     const QByteArray bytes = client->read(TcpReadBuffer);
     reader.feed(bytes.constData(), int(bytes.size()), [this](const QByteArray &packet) {
         take(tsl::readV5(packet, m_tally), m_counters.tcpPackets);

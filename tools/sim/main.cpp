@@ -1,29 +1,20 @@
 // lv4420-sim: a simulated LV4420 on UDP and, optionally, a pseudo-terminal.
 
-#include "link/ipv4.h"
 #include "device/devicemodel.h"
+#include "link/ipv4.h"
+#include "link/numbers.h"
+#include "link/quitonsignal.h"
 #include "tools/sim/simserver.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
-#include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
-}
 
 void printLine(FILE *stream, const QString &line)
 {
@@ -88,9 +79,8 @@ int main(int argc, char *argv[])
     if (address.isNull())
         return fail(2, QStringLiteral("--bind: '%1' is not an IPv4 address (allowed: %2)")
                            .arg(parser.value(bindOption), lv::ipv4Form()));
-    bool ok = false;
-    const uint port = parser.value(portOption).toUInt(&ok);
-    if (!ok || port > 65535)
+    const std::optional<uint> port = lv::decimalNumber(parser.value(portOption), 0, 65535);
+    if (!port)
         return fail(2, QStringLiteral("--port: '%1' is not a port (allowed: 0-65535)")
                            .arg(parser.value(portOption)));
     const QString name = parser.value(nameOption);
@@ -105,10 +95,10 @@ int main(int argc, char *argv[])
         server.setLog([](const QString &line) { printLine(stdout, line); });
 
     QString error;
-    if (!server.listen(address, quint16(port), &error))
+    if (!server.listen(address, quint16(*port), &error))
         return fail(4, QStringLiteral("cannot listen on %1:%2: %3")
                            .arg(address.toString())
-                           .arg(port)
+                           .arg(*port)
                            .arg(error));
     printLine(stdout,
               QStringLiteral("listening on %1:%2").arg(address.toString()).arg(server.port()));
@@ -122,21 +112,8 @@ int main(int argc, char *argv[])
 
     // SIGINT and SIGTERM end the event loop; the server closes its sockets
     // and the pseudo-terminal on the way out.
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (!lv::quitOnSignals(&app))
         return fail(4, QStringLiteral("cannot set up signal handling"));
-    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] {
-        char byte;
-        while (::read(signalPipe[0], &byte, 1) > 0) {
-        }
-        QCoreApplication::quit();
-    });
-    struct sigaction action {
-    };
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
     // A log reader that goes away must not end the device.
     ::signal(SIGPIPE, SIG_IGN);
 

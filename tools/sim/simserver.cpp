@@ -1,8 +1,8 @@
 #include "tools/sim/simserver.h"
 
+#include "device/devicemodel.h"
 #include "link/datagrams.h"
 #include "link/frame.h"
-#include "device/devicemodel.h"
 
 #include <QLoggingCategory>
 #include <QSocketNotifier>
