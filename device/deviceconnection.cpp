@@ -15,6 +15,8 @@ namespace
 {
 
 constexpr int SerialReopenMs = 2000;
+// A command's read-back waits this long for more commands to follow it.
+constexpr int ReadBackDelayMs = 30;
 
 } // namespace
 
@@ -28,6 +30,9 @@ DeviceConnection::DeviceConnection(const LineOptions &options, QObject *parent)
     m_reopen.setInterval(SerialReopenMs);
     connect(&m_pacer, &FramePacer::transmitted, this, &DeviceConnection::frameSent);
     connect(&m_reopen, &QTimer::timeout, this, &DeviceConnection::reopenSerial);
+    m_readBack.setSingleShot(true);
+    m_readBack.setInterval(ReadBackDelayMs);
+    connect(&m_readBack, &QTimer::timeout, this, &DeviceConnection::readBack);
 }
 
 DeviceConnection::~DeviceConnection() = default;
@@ -216,8 +221,22 @@ void DeviceConnection::transmitted(const QByteArray &frame)
             if (w.frame == frame)
                 w.sentSeq = m_seq;
         }
+        if (DeviceModel::reportsEffectOf(code))
+            m_readBack.start();
     }
     emit frameTransmitted(frame, m_seq);
+}
+
+void DeviceConnection::readBack()
+{
+    // After a burst: the read-all goes out once nothing else waits (a
+    // preset's loading time ends with a read of its own).
+    if (m_pacer.pending() > 0) {
+        m_readBack.start();
+        return;
+    }
+    if (m_link && m_state != LinkMonitor::State::Offline)
+        m_link->sendHeartbeatRead(interfaceByte());
 }
 
 void DeviceConnection::takeReply(const QByteArray &frame)

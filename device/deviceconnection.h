@@ -14,7 +14,8 @@
 // longer wanted; not shown (the frame was lost, the device was restarted or
 // reloaded meanwhile), it is sent again, at most MaxTries times, then given
 // up with failed(). A reply to a read-all that left before a command went
-// out never judges that command.
+// out never judges that command. The device is read back shortly after the
+// last command of a burst has left, not only at the next heartbeat.
 
 #include "device/devicemodel.h"
 #include "device/framepacer.h"
@@ -130,6 +131,7 @@ private:
     void takeReply(const QByteArray &frame);
     void reconcile(quint64 answered);
     void updateKnown();
+    void readBack();
     void updateState();
     uchar interfaceByte() const { return m_options.isSerial() ? 0 : 1; }
 
@@ -138,6 +140,7 @@ private:
     std::unique_ptr<LinkMonitor> m_monitor;
     QSerialPort *m_serial = nullptr;
     QTimer m_reopen;
+    QTimer m_readBack; // reads the device soon after a command, not a heartbeat later
     FramePacer m_pacer;
     QElapsedTimer m_clock;
     quint64 m_seq = 0;

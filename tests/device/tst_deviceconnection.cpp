@@ -184,12 +184,14 @@ void TestDeviceConnection::olderReplyDoesNotJudge()
     QVERIFY(device.sendStatus());
     QTRY_VERIFY(c.reported().has_value());
 
-    // A read-all leaves, then the command; the reply to the read-all shows
-    // the state from before the command and must not judge it.
+    // A read-all leaves, then the command, then the command's read-back; the
+    // reply to the first read-all shows the state from before the command
+    // and must not judge it.
     c.protocol()->sendReadAll(1);
     QTRY_COMPARE(readAlls.size(), 2);
     QVERIFY(c.send(frameOf("layout 4")));
-    QVERIFY(device.waitForFrames(3));
+    QTRY_COMPARE(readAlls.size(), 3);
+    QCOMPARE(device.frames().size(), 4);
     QSignalSpy replies(&c, &DeviceConnection::replied);
     QVERIFY(device.sendStatus());
     QVERIFY(replies.wait());
@@ -197,10 +199,8 @@ void TestDeviceConnection::olderReplyDoesNotJudge()
     QCOMPARE(c.known()->layoutModeCode, quint8(4));
     QCOMPARE(device.framesWithCode(CmdLayoutMode).size(), 1);
 
-    // The device takes it; a read-all after the command clears it.
+    // The device takes it; the reply to the read-back clears it.
     device.state().apply(frameOf("layout 4"));
-    c.protocol()->sendReadAll(1);
-    QTRY_COMPARE(readAlls.size(), 3);
     QVERIFY(device.sendStatus());
     QTRY_VERIFY(c.wanted().isEmpty());
     QCOMPARE(c.reported()->layoutModeCode, quint8(4));
