@@ -64,15 +64,22 @@ private slots:
     void replyFromAnotherPortIgnored();
 
 private:
+    // The simulator started and a connection to it online; null on failure.
+    std::unique_ptr<DeviceConnection> simulatorOnline()
+    {
+        if (!m_sim.startOnLoopback())
+            return nullptr;
+        auto c = connectTo(m_sim.port());
+        return c && online(*c) ? std::move(c) : nullptr;
+    }
+
     SimProcess m_sim{QStringLiteral(SIM_PATH)};
 };
 
 void TestDeviceConnection::knownBetweenReplies()
 {
-    QVERIFY2(m_sim.startOnLoopback(), m_sim.output().constData());
-    auto c = connectTo(m_sim.port());
+    auto c = simulatorOnline();
     QVERIFY(c);
-    QVERIFY(online(*c));
     QSignalSpy changes(c.get(), &DeviceConnection::changed);
 
     // Known at once, reported once the device shows it, wanted until then.
@@ -97,10 +104,8 @@ void TestDeviceConnection::knownBetweenReplies()
 
 void TestDeviceConnection::lostCommandSentAgainAfterRestart()
 {
-    QVERIFY2(m_sim.startOnLoopback(), m_sim.output().constData());
-    auto c = connectTo(m_sim.port());
+    auto c = simulatorOnline();
     QVERIFY(c);
-    QVERIFY(online(*c));
     QSignalSpy failed(c.get(), &DeviceConnection::failed);
 
     // The device is gone when the command leaves; it comes back restarted.
@@ -120,10 +125,8 @@ void TestDeviceConnection::lostCommandSentAgainAfterRestart()
 
 void TestDeviceConnection::changeMadeElsewhereIsShown()
 {
-    QVERIFY2(m_sim.startOnLoopback(), m_sim.output().constData());
-    auto c = connectTo(m_sim.port());
+    auto c = simulatorOnline();
     QVERIFY(c);
-    QVERIFY(online(*c));
     QSignalSpy changes(c.get(), &DeviceConnection::changed);
     QSignalSpy sent(c.get(), &DeviceConnection::frameSent);
 
@@ -208,10 +211,8 @@ void TestDeviceConnection::olderReplyDoesNotJudge()
 
 void TestDeviceConnection::replyFromAnotherPortIgnored()
 {
-    QVERIFY2(m_sim.startOnLoopback(), m_sim.output().constData());
-    auto c = connectTo(m_sim.port());
+    auto c = simulatorOnline();
     QVERIFY(c);
-    QVERIFY(online(*c));
     QSignalSpy replies(c.get(), &DeviceConnection::replied);
 
     // Another program on the device's host forges a reply.
