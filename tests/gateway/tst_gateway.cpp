@@ -522,6 +522,12 @@ void TestGateway::commandReachesDevice()
              200);
     QCOMPARE(gw::command(gateway.httpPort(), R"({"command": "color umd-text", "args": []})").status,
              400);
+    // A known path with a method it does not take.
+    const gw::HttpReply wrongMethod = gw::http(gateway.httpPort(), "GET", "/api/v1/command");
+    QCOMPARE(wrongMethod.status, 405);
+    QCOMPARE(wrongMethod.header("Allow"), QByteArray("POST"));
+    QCOMPARE(gw::http(gateway.httpPort(), "DELETE", "/api/v1/status").header("Allow"),
+             QByteArray("GET"));
     QCOMPARE(
         gw::command(gateway.httpPort(), R"({"command": "work-mode", "args": ["switcher"]})").status,
         200);
@@ -579,6 +585,14 @@ void TestGateway::refusalsSendNothing_data()
         << QStringList() << QStringLiteral("args[0]: not a string, whole number or boolean");
     QTest::newRow("unknown key") << QByteArray(R"({"command": "layout", "arg": ["92"]})") << json
                                  << 400 << QStringList() << QStringLiteral("'arg': unexpected key");
+    QTest::newRow("a key twice")
+        << QByteArray(R"({"command": "layout", "args": ["92"], "command": "lock"})") << json << 400
+        << QStringList() << QStringLiteral("'command': given twice");
+    QTest::newRow("a key twice, one escaped")
+        << QByteArray(R"({"args": ["on"], "comm\u0061nd": "lock", "command": "border"})") << json
+        << 400 << QStringList() << QStringLiteral("'command': given twice");
+    QTest::newRow("an empty body")
+        << QByteArray() << json << 400 << QStringList() << QStringLiteral("body: empty");
     QTest::newRow("not declared JSON")
         << QByteArray(R"({"command": "layout", "args": ["92"]})") << QByteArray("text/plain") << 415
         << QStringList() << QStringLiteral("Content-Type: 'text/plain'");

@@ -36,8 +36,49 @@ QString argumentWord(const QJsonValue &value, int index)
                .arg(index));
 }
 
+// The first key that stands twice at the top level of a JSON object, or an
+// empty string. A parser keeps the last of duplicate keys silently, so that
+// {"command": "layout", "command": "lock"} would run a command the client
+// may not have meant.
+QString duplicateTopLevelKey(const QByteArray &json)
+{
+    QStringList seen;
+    int depth = 0;
+    bool expectKey = false;
+    for (int i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '"') {
+            // A string: read it whole (with its escapes) as a key or a value.
+            int end = i + 1;
+            while (end < json.size() && json[end] != '"')
+                end += json[end] == '\\' ? 2 : 1;
+            if (depth == 1 && expectKey) {
+                const QString key = QJsonDocument::fromJson("[" + json.mid(i, end - i + 1) + "]")
+                                        .array()
+                                        .at(0)
+                                        .toString();
+                if (seen.contains(key))
+                    return key;
+                seen << key;
+                expectKey = false;
+            }
+            i = end;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+            expectKey = depth == 1 && c == '{';
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            expectKey = true;
+        }
+    }
+    return {};
+}
+
 QStringList words(const QByteArray &body)
 {
+    if (body.trimmed().isEmpty())
+        refuse(QStringLiteral("body: empty (allowed: %1)").arg(bodyForm));
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (!doc.isObject())
@@ -46,6 +87,10 @@ QStringList words(const QByteArray &body)
                             ? QStringLiteral(": ") + error.errorString()
                             : QString(),
                         bodyForm));
+    const QString duplicate = duplicateTopLevelKey(body);
+    if (!duplicate.isEmpty())
+        refuse(QStringLiteral("'%1': given twice (allowed: each key once)")
+                   .arg(escapedText(duplicate)));
     const QJsonObject object = doc.object();
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (it.key() != QLatin1String("command") && it.key() != QLatin1String("args"))

@@ -181,6 +181,26 @@ void HttpApi::route()
             reply(res, res.status, error(statusText(res.status)));
     });
 
+    // A known path asked with a method it does not take: 405 and the one it does.
+    const auto onlyAllows = [&s](const char *path, const char *allowed) {
+        const auto refuse = [allowed](const Request &, Response &res) {
+            res.set_header("Allow", allowed);
+            reply(res, 405,
+                  error(QStringLiteral("method not allowed (allowed: %1)")
+                            .arg(QLatin1String(allowed))));
+        };
+        if (QLatin1String(allowed) != QLatin1String("GET"))
+            s.Get(path, refuse);
+        if (QLatin1String(allowed) != QLatin1String("POST"))
+            s.Post(path, refuse);
+        s.Put(path, refuse);
+        s.Patch(path, refuse);
+        s.Delete(path, refuse);
+    };
+    onlyAllows("/api/v1/status", "GET");
+    onlyAllows("/api/v1/command", "POST");
+    onlyAllows("/api/v1/events", "GET");
+
     s.Get("/api/v1/status", [this](const Request &, Response &res) {
         const ApiState::Snapshot snap = m_state.snapshot();
         if (!snap.hasStatus) {
