@@ -738,6 +738,19 @@ void TestGateway::tokenRules()
     QCOMPARE(gw::command(port, big).status, 413);
     QCOMPARE(gw::command(port, big, {{"Authorization", bearer}}).status, 413);
 
+    // Guessing: every wrong token is refused and told in the log, and the
+    // right one still works.
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(gw::http(port, "GET", "/api/v1/status", {},
+                          {{"Authorization", "Bearer guess-" + QByteArray::number(i)}})
+                     .status,
+                 401);
+    QCOMPARE(gw::http(port, "GET", "/api/v1/status", {}, {{"Authorization", bearer}}).status, 200);
+    QByteArray log;
+    QTRY_VERIFY_WITH_TIMEOUT((log += gateway.process().errors())
+                                 .contains("request(s) without a valid token from 127.0.0.1"),
+                             WaitMs);
+
     // Without a token (loopback), only loopback host names are served.
     gw::Gateway open;
     QVERIFY(open.start(m_simPort));

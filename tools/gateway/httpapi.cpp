@@ -13,8 +13,10 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/socket.h>
+#include <thread>
 
 using httplib::Request;
 using httplib::Response;
@@ -120,6 +122,9 @@ struct FeedCursor {
 HttpApi::HttpApi(const ListenAddress &address, const QByteArray &token,
                  const lv::FrameTarget &target, ApiState &state, CommandInbox &inbox)
     : m_address(address), m_token(token), m_target(target), m_state(state), m_inbox(inbox),
+      m_failedTokens([](const QString &line) {
+          std::fprintf(stderr, "lv4420-gateway: %s\n", line.toLocal8Bit().constData());
+      }),
       m_server(std::make_unique<httplib::Server>())
 {
 }
@@ -157,6 +162,7 @@ void HttpApi::route()
             const QByteArray presented =
                 QByteArray::fromStdString(req.get_header_value("Authorization"));
             if (!bearerMatches(presented, m_token)) {
+                std::this_thread::sleep_for(m_failedTokens.failed(req.remote_addr));
                 reply(res, 401,
                       error(QStringLiteral("Authorization: no valid token (allowed: "
                                            "Authorization: Bearer TOKEN)")));

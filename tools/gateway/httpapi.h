@@ -15,6 +15,7 @@
 // asking first.
 
 #include "protocol/frames.h"
+#include "tools/gateway/failedtokens.h"
 #include "tools/gateway/options.h"
 
 #include <QByteArray>
@@ -59,6 +60,7 @@ private:
     lv::FrameTarget m_target;
     ApiState &m_state;
     CommandInbox &m_inbox;
+    FailedTokens m_failedTokens;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     std::atomic<bool> m_finished{false};
