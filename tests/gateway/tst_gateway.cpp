@@ -659,6 +659,22 @@ void TestGateway::eventFeed()
             [](const QJsonObject &s) { return s.value(QLatin1String("layout")).toInt() == 4; },
             seen),
         WaitMs);
+
+    // A command sent without waiting: the feed says when it was applied.
+    QCOMPARE(gw::http(gateway.httpPort(), "POST", "/api/v1/command?wait=0",
+                      R"({"command": "layout", "args": ["90"]})",
+                      {{"Content-Type", "application/json"}})
+                 .status,
+             202);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        feed.has("command",
+                 [](const QJsonObject &c) {
+                     return c.value(QLatin1String("outcome")).toString() ==
+                                QLatin1String("applied") &&
+                            c.value(QLatin1String("command")).toArray().first().toString() ==
+                                QLatin1String("layout 90");
+                 }),
+        WaitMs);
 }
 
 void TestGateway::eventFeedPlaces()

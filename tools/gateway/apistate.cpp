@@ -23,6 +23,30 @@ void ApiState::setLink(LinkMonitor::State state)
     m_changed.notify_all();
 }
 
+void ApiState::addCommandEvent(const QJsonObject &event)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_commandEvents.append(event);
+        if (m_commandEvents.size() > MaxCommandEvents)
+            m_commandEvents.removeFirst();
+        ++m_commandVersion;
+    }
+    m_changed.notify_all();
+}
+
+QList<QJsonObject> ApiState::commandEventsAfter(quint64 after) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const quint64 first = m_commandVersion - quint64(m_commandEvents.size()) + 1;
+    QList<QJsonObject> out;
+    for (int i = 0; i < m_commandEvents.size(); ++i) {
+        if (first + quint64(i) > after)
+            out.append(m_commandEvents[i]);
+    }
+    return out;
+}
+
 void ApiState::markAnswer()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -52,17 +76,20 @@ ApiState::Snapshot ApiState::snapshot() const
                              .count();
     s.statusVersion = m_statusVersion;
     s.linkVersion = m_linkVersion;
+    s.commandVersion = m_commandVersion;
     s.closed = m_closed;
     return s;
 }
 
 ApiState::Snapshot ApiState::waitForChange(quint64 statusVersion, quint64 linkVersion,
+                                           quint64 commandVersion,
                                            std::chrono::milliseconds timeout) const
 {
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait_for(lock, timeout, [&] {
-            return m_closed || m_statusVersion != statusVersion || m_linkVersion != linkVersion;
+            return m_closed || m_statusVersion != statusVersion || m_linkVersion != linkVersion ||
+                   m_commandVersion != commandVersion;
         });
     }
     return snapshot();

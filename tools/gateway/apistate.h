@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +20,7 @@ class ApiState
 {
 public:
     static constexpr int MaxFeedClients = 4;
+    static constexpr int MaxCommandEvents = 64;
 
     struct Snapshot {
         bool hasStatus = false;
@@ -27,6 +29,7 @@ public:
         qint64 lastAnswerMs = -1; // -1: never
         quint64 statusVersion = 0;
         quint64 linkVersion = 0;
+        quint64 commandVersion = 0; // the number of the newest command event
         bool closed = false;
     };
 
@@ -34,6 +37,9 @@ public:
     void setStatus(const QJsonObject &status);
     void setLink(LinkMonitor::State state);
     void markAnswer();
+    // The outcome of an API command, for the event feeds (the newest
+    // MaxCommandEvents are kept).
+    void addCommandEvent(const QJsonObject &event);
     void setPendingFrames(int count) { m_pendingFrames = count; }
     // Wakes every waiting feed and ends them; no more changes follow.
     void close();
@@ -44,8 +50,10 @@ public:
     Snapshot snapshot() const;
     // Returns once the versions differ from the given ones, the state is
     // closed, or `timeout` has passed.
-    Snapshot waitForChange(quint64 statusVersion, quint64 linkVersion,
+    Snapshot waitForChange(quint64 statusVersion, quint64 linkVersion, quint64 commandVersion,
                            std::chrono::milliseconds timeout) const;
+    // The command events numbered above `after`, oldest first.
+    QList<QJsonObject> commandEventsAfter(quint64 after) const;
     int pendingFrames() const { return m_pendingFrames; }
 
     // The status document: the device's state plus "link" and "tsl".
@@ -66,6 +74,8 @@ private:
     std::chrono::steady_clock::time_point m_lastAnswer;
     quint64 m_statusVersion = 0;
     quint64 m_linkVersion = 0;
+    quint64 m_commandVersion = 0;
+    QList<QJsonObject> m_commandEvents; // numbered m_commandVersion - size + 1 …
     bool m_closed = false;
 
     TslCounters m_tsl;

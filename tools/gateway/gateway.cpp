@@ -112,9 +112,11 @@ QString Gateway::start()
 void Gateway::stop()
 {
     m_inbox.close();
-    for (const PendingCommand &p : std::as_const(m_pendingCommands))
-        p.ticket->finish(
-            503, QJsonObject{{QStringLiteral("error"), QStringLiteral("the gateway is stopping")}});
+    for (const PendingCommand &p : std::as_const(m_pendingCommands)) {
+        if (p.ticket)
+            p.ticket->finish(503, QJsonObject{{QStringLiteral("error"),
+                                               QStringLiteral("the gateway is stopping")}});
+    }
     m_pendingCommands.clear();
     if (m_http)
         m_http->stop();
@@ -167,7 +169,7 @@ void Gateway::runCommand(const QVector<QByteArray> &frames, std::optional<bool> 
                                         {QStringLiteral("link"), LinkMonitor::stateName(link)}});
         return;
     }
-    if (ticket) {
+    {
         PendingCommand pending;
         pending.frames = frames;
         pending.numbers.fill(0, frames.size());
@@ -214,11 +216,30 @@ void Gateway::settleCommands()
             continue;
         if (!unshownChanges(*reported, p.frames, p.switcherMode).isEmpty())
             continue;
-        p.ticket->finish(200, QJsonObject{{QStringLiteral("ok"), true}});
+        finishCommand(p, 200, QJsonObject{{QStringLiteral("ok"), true}});
         m_pendingCommands.removeAt(i);
     }
     if (m_pendingCommands.isEmpty())
         m_commandDeadlines.stop();
+}
+
+void Gateway::finishCommand(const PendingCommand &p, int status, const QJsonObject &body)
+{
+    if (p.ticket)
+        p.ticket->finish(status, body);
+    // The feed's "command" event: what was asked (as the device model tells
+    // it) and whether a reply showed it.
+    QJsonArray what;
+    for (const QByteArray &frame : p.frames) {
+        DeviceModel scratch;
+        what.append(scratch.apply(frame).what);
+    }
+    QJsonObject event = body;
+    event.remove(QStringLiteral("ok"));
+    event.insert(QStringLiteral("outcome"),
+                 status == 200 ? QStringLiteral("applied") : QStringLiteral("failed"));
+    event.insert(QStringLiteral("command"), what);
+    m_state.addCommandEvent(event);
 }
 
 void Gateway::expireCommands()
@@ -233,12 +254,13 @@ void Gateway::expireCommands()
                  unshownChanges(*m_device.reported(), p.frames, p.switcherMode))
                 unmet.append(line);
         }
-        p.ticket->finish(
-            504, QJsonObject{{QStringLiteral("error"),
-                              QStringLiteral("the device did not show the change within %1 ms")
-                                  .arg(p.deadlineMs)},
-                             {QStringLiteral("unmet"), unmet},
-                             {QStringLiteral("link"), LinkMonitor::stateName(m_device.state())}});
+        finishCommand(
+            p, 504,
+            QJsonObject{{QStringLiteral("error"),
+                         QStringLiteral("the device did not show the change within %1 ms")
+                             .arg(p.deadlineMs)},
+                        {QStringLiteral("unmet"), unmet},
+                        {QStringLiteral("link"), LinkMonitor::stateName(m_device.state())}});
         m_pendingCommands.removeAt(i);
     }
     if (m_pendingCommands.isEmpty())

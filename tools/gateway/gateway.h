@@ -65,6 +65,7 @@ private:
         int deadlineMs = 0;
     };
     QList<PendingCommand> m_pendingCommands;
+    void finishCommand(const PendingCommand &p, int status, const QJsonObject &body);
     QTimer m_commandDeadlines;
     QString m_lastFault;
     QElapsedTimer m_sinceFault;

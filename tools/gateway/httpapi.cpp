@@ -115,6 +115,7 @@ struct FeedCursor {
     bool started = false;
     quint64 statusVersion = 0;
     quint64 linkVersion = 0;
+    quint64 commandVersion = 0;
 };
 
 } // namespace
@@ -285,23 +286,32 @@ void HttpApi::route()
                     if (snap.hasStatus)
                         out += event("status", m_state.document(snap));
                     out += event("link", ApiState::linkObject(snap));
+                    // Commands from now on; outcomes from before are not replayed.
                     cursor->statusVersion = snap.statusVersion;
                     cursor->linkVersion = snap.linkVersion;
+                    cursor->commandVersion = snap.commandVersion;
                     return sink.write(out.data(), out.size());
                 }
                 const auto keepAlive =
                     std::chrono::steady_clock::now() + std::chrono::seconds(KeepAliveSeconds);
                 for (;;) {
-                    const ApiState::Snapshot snap = m_state.waitForChange(
-                        cursor->statusVersion, cursor->linkVersion, FeedPollStep);
+                    const ApiState::Snapshot snap =
+                        m_state.waitForChange(cursor->statusVersion, cursor->linkVersion,
+                                              cursor->commandVersion, FeedPollStep);
                     if (snap.closed)
                         return false;
                     if (snap.statusVersion != cursor->statusVersion && snap.hasStatus)
                         out += event("status", m_state.document(snap));
                     if (snap.linkVersion != cursor->linkVersion)
                         out += event("link", ApiState::linkObject(snap));
+                    if (snap.commandVersion != cursor->commandVersion) {
+                        for (const QJsonObject &e :
+                             m_state.commandEventsAfter(cursor->commandVersion))
+                            out += event("command", e);
+                    }
                     cursor->statusVersion = snap.statusVersion;
                     cursor->linkVersion = snap.linkVersion;
+                    cursor->commandVersion = snap.commandVersion;
                     if (out.empty() && std::chrono::steady_clock::now() >= keepAlive)
                         out = ": keep-alive\n\n";
                     if (!out.empty())
