@@ -70,6 +70,7 @@ private slots:
     void tallyRestoresColour_data();
     void tallyRestoresColour();
     void tallyAndLabelHeldThroughChanges();
+    void tallyOffAfterGatewayRestart();
     void statusMatchesController();
     void beforeFirstAnswer();
     void commandReachesDevice();
@@ -404,6 +405,46 @@ void TestGateway::tallyAndLabelHeldThroughChanges()
     QTRY_COMPARE_WITH_TIMEOUT(window2(), QStringLiteral("CAM 2 2/7"), WaitMs);
     gw::sendDatagram(gateway.tslUdpPort(), v5({{2, 0, QStringLiteral("CAM 2")}}));
     QTRY_COMPARE_WITH_TIMEOUT(window2(), QStringLiteral("CAM 2 5/1"), WaitMs);
+}
+
+void TestGateway::tallyOffAfterGatewayRestart()
+{
+    const QString stateFile = m_dir.filePath(QStringLiteral("gateway-state.json"));
+    QFile::remove(stateFile);
+    const QStringList withState{QStringLiteral("--state-file"), stateFile};
+    const auto window2 = [&] {
+        const QJsonValue w = device(QStringLiteral("windows[1]"));
+        return QStringLiteral("%1/%2")
+            .arg(w[QLatin1String("umdBackgroundColor")].toInt())
+            .arg(w[QLatin1String("umdTextColor")].toInt());
+    };
+    QCOMPARE(gw::ctl(m_simPort, words("color umd-background 2 Cyan")).code, 0);
+    {
+        gw::Gateway first;
+        QVERIFY(first.start(m_simPort, withState));
+        gw::sendDatagram(first.tslUdpPort(), v5({{2, textTally(1), QStringLiteral("CAM 2")}}));
+        QTRY_COMPARE_WITH_TIMEOUT(window2(), QStringLiteral("2/7"), WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile(stateFile).size() > 0, WaitMs);
+        QCOMPARE(first.stop(), 0);
+    }
+    // A new gateway knows the red is a tally: tally off brings Cyan back.
+    gw::Gateway second;
+    QVERIFY(second.start(m_simPort, withState));
+    gw::sendDatagram(second.tslUdpPort(), v5({{2, 0, QStringLiteral("CAM 2")}}));
+    QTRY_COMPARE_WITH_TIMEOUT(window2(), QStringLiteral("5/7"), WaitMs);
+    QCOMPARE(second.stop(), 0);
+
+    // A damaged file is set aside, never fatal.
+    {
+        QFile f(stateFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"sources\": [{\"index\": 99}]}");
+    }
+    gw::Gateway third;
+    QVERIFY(third.start(m_simPort, withState));
+    QVERIFY(QFile::exists(stateFile + QStringLiteral(".bad")));
+    QCOMPARE(third.stop(), 0);
+    QVERIFY(third.process().errors().contains("damaged"));
 }
 
 void TestGateway::statusMatchesController()

@@ -8,7 +8,11 @@
 #include "protocol/tables.h"
 #include "tools/gateway/httpapi.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cstdio>
 
@@ -73,6 +77,7 @@ Gateway::~Gateway()
 
 QString Gateway::start()
 {
+    loadState();
     QString portNote;
     QString error = m_device.open(&portNote);
     if (!error.isEmpty())
@@ -127,6 +132,7 @@ void Gateway::applyReply(const StatusPayload &status)
 {
     m_state.markAnswer();
     settleCommands();
+    const auto saveAfter = qScopeGuard([this] { saveState(); });
     m_mapper.deviceState(status, [this](int window, TslMapper::Attribute attribute) {
         switch (attribute) {
         case TslMapper::Attribute::Text:
@@ -271,6 +277,50 @@ void Gateway::takeDisplay(const tsl::DisplayMessage &message)
 {
     m_mapper.display(message.index, tsl::umdLabel(message.text, lv::MaxUmdTextChars),
                      message.tally);
+    saveState();
+}
+
+void Gateway::loadState()
+{
+    if (m_options.stateFile.isEmpty())
+        return;
+    QFile file(m_options.stateFile);
+    if (!file.exists())
+        return; // a first start: the device's first reply is the base
+    QJsonParseError error{};
+    const QJsonDocument doc = file.open(QIODevice::ReadOnly)
+                                  ? QJsonDocument::fromJson(file.read(1 << 20), &error)
+                                  : QJsonDocument();
+    file.close();
+    if (doc.isObject() && m_mapper.loadState(doc.object())) {
+        m_savedState = doc.object();
+        note(QStringLiteral("state from %1").arg(m_options.stateFile));
+        return;
+    }
+    // Never fatal: the file is kept for a look, and the gateway starts afresh.
+    const QString aside = m_options.stateFile + QStringLiteral(".bad");
+    QFile::remove(aside);
+    QFile::rename(m_options.stateFile, aside);
+    fault(QStringLiteral("state file %1 is damaged; set aside as %2, starting afresh")
+              .arg(m_options.stateFile, aside));
+}
+
+void Gateway::saveState()
+{
+    if (m_options.stateFile.isEmpty())
+        return;
+    const QJsonObject state = m_mapper.state();
+    if (state == m_savedState)
+        return;
+    // Written whole or not at all: a crash leaves the previous file.
+    QSaveFile file(m_options.stateFile);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(state).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
+        fault(QStringLiteral("cannot write the state file %1: %2")
+                  .arg(m_options.stateFile, file.errorString()));
+        return;
+    }
+    m_savedState = state;
 }
 
 void Gateway::send(const QByteArray &frame)

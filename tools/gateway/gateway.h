@@ -46,6 +46,8 @@ private:
     void takeDisplay(const tsl::DisplayMessage &message);
     void send(const QByteArray &frame);
     void note(const QString &line);
+    void loadState();
+    void saveState();
     void fault(const QString &reason);
 
     GatewayOptions m_options;
@@ -67,6 +69,7 @@ private:
     QList<PendingCommand> m_pendingCommands;
     void finishCommand(const PendingCommand &p, int status, const QJsonObject &body);
     QTimer m_commandDeadlines;
+    QJsonObject m_savedState;
     QString m_lastFault;
     QElapsedTimer m_sinceFault;
 };

@@ -102,6 +102,11 @@ OptionsOutcome readGatewayOptions(const QStringList &arguments, GatewayOptions &
         QStringLiteral("tsl-tcp-idle-s"),
         QStringLiteral("Close a TSL TCP sender silent for N seconds (60; 0: never)."),
         QStringLiteral("N"), QStringLiteral("60"));
+    const QCommandLineOption stateFile(
+        QStringLiteral("state-file"),
+        QStringLiteral("Keep the TSL labels, tallies and the windows' own colours in FILE, so "
+                       "that a restarted gateway still knows which colour is a tally."),
+        QStringLiteral("FILE"));
     const QCommandLineOption tslMap(
         QStringLiteral("tsl-map"),
         QStringLiteral("What a TSL index names: inputs (the windows showing input N) or "
@@ -123,7 +128,7 @@ OptionsOutcome readGatewayOptions(const QStringList &arguments, GatewayOptions &
                        "is in use; 0: any free port)."),
         QStringLiteral("N"), QStringLiteral("7000"));
     parser.addOptions({device, port, serial, baud, http, tokenFile, tslUdp, tslTcp, tslTcpIdle,
-                       tslMap, tslTally, heartbeat, localPort});
+                       stateFile, tslMap, tslTally, heartbeat, localPort});
 
     if (!parser.parse(arguments)) {
         text =
@@ -178,6 +183,7 @@ OptionsOutcome readGatewayOptions(const QStringList &arguments, GatewayOptions &
             o.tslUdp = listenAddress(QStringLiteral("--tsl-udp"), parser.value(tslUdp), any, false);
         if (parser.isSet(tslTcp))
             o.tslTcp = listenAddress(QStringLiteral("--tsl-tcp"), parser.value(tslTcp), any, false);
+        o.stateFile = parser.value(stateFile);
         o.tslTcpIdleS =
             parseNumber(QStringLiteral("--tsl-tcp-idle-s"), parser.value(tslTcpIdle), 0, 86400);
         o.tslMap =

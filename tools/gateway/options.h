@@ -23,6 +23,7 @@ struct GatewayOptions : LineOptions {
     std::optional<ListenAddress> tslUdp;
     std::optional<ListenAddress> tslTcp;
     int tslTcpIdleS = 60; // a TSL TCP sender silent this long is closed; 0: never
+    QString stateFile;    // where the TSL labels, tallies and windows' own colours are kept
     TslMapper::Mode tslMap = TslMapper::Mode::Inputs;
     tsl::TallyField tslTally = tsl::TallyField::Text;
 };

@@ -2,6 +2,8 @@
 
 #include "protocol/statuspayload.h"
 
+#include <QJsonArray>
+
 TslMapper::TslMapper(Mode mode, SendText sendText, SendColour sendColour)
     : m_mode(mode), m_sendText(std::move(sendText)), m_sendColour(std::move(sendColour))
 {
@@ -123,4 +125,64 @@ void TslMapper::deviceState(const StatusPayload &status, const Settled &settled)
         else
             restoreColours(n);
     }
+}
+
+QJsonObject TslMapper::state() const
+{
+    QJsonArray sources;
+    for (int i = 1; i <= Windows; ++i) {
+        const Source &s = m_sources[size_t(i)];
+        if (s.known)
+            sources.append(QJsonObject{{QStringLiteral("index"), i},
+                                       {QStringLiteral("label"), s.label},
+                                       {QStringLiteral("tally"), int(s.tally)}});
+    }
+    QJsonArray own;
+    for (int n = 1; n <= Windows; ++n) {
+        const Window &w = m_windows[size_t(n)];
+        if (w.colours[0].own || w.colours[1].own)
+            own.append(QJsonObject{{QStringLiteral("window"), n},
+                                   {QStringLiteral("background"), w.colours[0].own.value_or(-1)},
+                                   {QStringLiteral("text"), w.colours[1].own.value_or(-1)}});
+    }
+    return QJsonObject{{QStringLiteral("sources"), sources}, {QStringLiteral("ownColours"), own}};
+}
+
+bool TslMapper::loadState(const QJsonObject &state)
+{
+    const auto number = [](const QJsonValue &v, int lo, int hi, int *out) {
+        if (!v.isDouble() || v.toDouble() != double(v.toInt()) || v.toInt() < lo || v.toInt() > hi)
+            return false;
+        *out = v.toInt();
+        return true;
+    };
+    std::array<Source, Windows + 1> sources{};
+    std::array<Window, Windows + 1> windows{};
+    for (const QJsonValue &v : state.value(QStringLiteral("sources")).toArray()) {
+        const QJsonObject o = v.toObject();
+        int index = 0;
+        int tally = 0;
+        if (!number(o.value(QStringLiteral("index")), 1, Windows, &index) ||
+            !number(o.value(QStringLiteral("tally")), 0, 3, &tally) ||
+            !o.value(QStringLiteral("label")).isString())
+            return false;
+        sources[size_t(index)] = {true, o.value(QStringLiteral("label")).toString(),
+                                  tsl::Tally(tally)};
+    }
+    for (const QJsonValue &v : state.value(QStringLiteral("ownColours")).toArray()) {
+        const QJsonObject o = v.toObject();
+        int window = 0;
+        int colours[2] = {-1, -1};
+        if (!number(o.value(QStringLiteral("window")), 1, Windows, &window) ||
+            !number(o.value(QStringLiteral("background")), -1, 31, &colours[0]) ||
+            !number(o.value(QStringLiteral("text")), -1, 15, &colours[1]))
+            return false;
+        for (size_t k = 0; k < 2; ++k) {
+            if (colours[k] >= 0)
+                windows[size_t(window)].colours[k].own = colours[k];
+        }
+    }
+    m_sources = sources;
+    m_windows = windows;
+    return true;
 }

@@ -23,6 +23,7 @@
 
 #include "tools/gateway/tsl.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <array>
 #include <functional>
@@ -56,6 +57,13 @@ public:
     // A status reply. `settled` says for a window's attribute whether the
     // reply reflects everything the gateway asked for it.
     void deviceState(const StatusPayload &status, const Settled &settled);
+
+    // What a restarted gateway must know: the senders' labels and tallies
+    // and each tallied window's own colours (which colour on the device is a
+    // tally and which the window's). `loadState` takes what `state` gave;
+    // false, with nothing changed, for anything else.
+    QJsonObject state() const;
+    bool loadState(const QJsonObject &state);
 
     // A tally's background and text colour, in colourAttributes order; -1
     // for off.
