@@ -3,8 +3,10 @@
 
 #include "panel/lvx_widget.h"
 
+#include "protocol/commandtable.h"
 #include "protocol/linkmonitor.h"
 #include "protocol/lvx4420workdata.h"
+#include "protocol/tables.h"
 #include "ui_lvx_widget.h"
 
 #include <QPointer>
@@ -15,9 +17,6 @@ namespace
 constexpr int Windows = 16;
 constexpr int FormatStatusAttribute = 0x5D;
 constexpr int TimeCodeAttribute = 0x5E;
-// Time the device needs to load a preset before its state is read back.
-constexpr int LoadDefaultPauseMs = 3000;
-constexpr int LoadCustomPauseMs = 2000;
 // How long the link label says a save was done.
 constexpr int SavedNoteMs = 4000;
 
@@ -87,7 +86,7 @@ void LVX_Widget::on_btn_load_default_clicked()
         tr("Load the factory default? Every setting of the device is replaced. \nAre you "
            "sure? "));
     if (self && confirmed)
-        loadPreset(0, LoadDefaultPauseMs);
+        loadPreset(0, lv::commandSpec(lv::CmdLoadDefault)->holdMs);
 }
 
 void LVX_Widget::loadCustomPreset(int preset)
@@ -100,7 +99,7 @@ void LVX_Widget::loadCustomPreset(int preset)
            "you sure? ")
             .arg(preset));
     if (self && confirmed)
-        loadPreset(preset, LoadCustomPauseMs);
+        loadPreset(preset, lv::commandSpec(lv::CmdLoadCustom)->holdMs);
 }
 
 void LVX_Widget::savePreset(int preset)
