@@ -795,6 +795,24 @@ void TestGateway::tokenRules()
     QCOMPARE(gw::command(port, big).status, 413);
     QCOMPARE(gw::command(port, big, {{"Authorization", bearer}}).status, 413);
 
+    // A chunked body is refused before it is read: the answer comes while
+    // the client is still sending its first megabytes.
+    QTcpSocket chunked;
+    chunked.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(chunked.waitForConnected(WaitMs));
+    chunked.write("POST /api/v1/command HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                  "application/json\r\nTransfer-Encoding: chunked\r\nAuthorization: " +
+                  bearer + "\r\n\r\n");
+    const QByteArray chunk = "100000\r\n" + QByteArray(0x100000, ' ') + "\r\n";
+    QByteArray answer;
+    for (int i = 0; i < 200 && !answer.contains("\r\n\r\n"); ++i) {
+        if (chunked.state() == QAbstractSocket::ConnectedState)
+            chunked.write(chunk);
+        chunked.waitForReadyRead(50);
+        answer += chunked.readAll();
+    }
+    QVERIFY2(answer.startsWith("HTTP/1.1 411"), answer.left(200).constData());
+
     // Guessing: every wrong token is refused and told in the log, and the
     // right one still works.
     for (int i = 0; i < 6; ++i)

@@ -159,6 +159,16 @@ void HttpApi::route()
             res.set_header("Connection", "close");
             return HandlerResponse::Handled;
         }
+        // A chunked body could only be measured by reading it: the API's
+        // bodies are small and sent whole, with their length.
+        if (req.has_header("Transfer-Encoding")) {
+            reply(res, 411,
+                  error(QStringLiteral("Transfer-Encoding: not taken (allowed: a body with "
+                                       "Content-Length, at most %1 bytes)")
+                            .arg(MaxBodyBytes)));
+            res.set_header("Connection", "close");
+            return HandlerResponse::Handled;
+        }
         if (!m_token.isEmpty()) {
             const QByteArray presented =
                 QByteArray::fromStdString(req.get_header_value("Authorization"));
