@@ -146,9 +146,24 @@ void Gateway::applyReply(const StatusPayload &status)
     });
 }
 
-void Gateway::showStatus(const std::optional<StatusPayload> &, const StatusPayload &status)
+void Gateway::showStatus(const std::optional<StatusPayload> &, const StatusPayload &)
 {
-    m_state.setStatus(statusToJson(status));
+    // Published once per turn of the event loop: a TSL flood changes the
+    // known state with every message, and the document is built from all of
+    // it.
+    if (m_statusQueued)
+        return;
+    m_statusQueued = true;
+    QTimer::singleShot(0, this, &Gateway::publishStatus);
+}
+
+void Gateway::publishStatus()
+{
+    if (!m_statusQueued)
+        return;
+    m_statusQueued = false;
+    if (const std::optional<StatusPayload> &known = m_device.known())
+        m_state.setStatus(statusToJson(*known));
 }
 
 void Gateway::giveUp(const QString &attribute, const QString &reason)
@@ -231,6 +246,8 @@ void Gateway::settleCommands()
 
 void Gateway::finishCommand(const PendingCommand &p, int status, const QJsonObject &body)
 {
+    // A client that reads the status after the answer finds the change there.
+    publishStatus();
     if (p.ticket)
         p.ticket->finish(status, body);
     // The feed's "command" event: what was asked (as the device model tells

@@ -35,6 +35,7 @@ public:
 
 private:
     void showStatus(const std::optional<StatusPayload> &old, const StatusPayload &status);
+    void publishStatus();
     void giveUp(const QString &attribute, const QString &reason);
     void applyReply(const StatusPayload &status);
     void showLink(LinkMonitor::State state);
@@ -70,6 +71,7 @@ private:
     void finishCommand(const PendingCommand &p, int status, const QJsonObject &body);
     QTimer m_commandDeadlines;
     QJsonObject m_savedState;
+    bool m_statusQueued = false;
     QString m_lastFault;
     QElapsedTimer m_sinceFault;
 };
