@@ -150,30 +150,30 @@ lv::FrameTarget DeviceConnection::target() const
 bool DeviceConnection::send(const QByteArray &frame)
 {
     const int code = frame.size() > CodeOffset ? uchar(frame[CodeOffset]) : -1;
-    const CommandSpec *spec = commandSpec(code);
+    const CommandSpec *row = commandSpec(code);
     if (m_pacer.pending() >= FramePacer::MaxPending)
         return false;
     // Wanted before it is queued: an idle line sends it at once, and the
     // send is noted on the want.
-    if (spec && (code == CmdLoadCustom || code == CmdLoadDefault)) {
+    if (row && (code == CmdLoadCustom || code == CmdLoadDefault)) {
         // The loaded state replaces whatever was asked before the load.
         m_wanted.clear();
-    } else if (spec && DeviceModel::reportsEffectOf(code)) {
-        want(frame, *spec);
+    } else if (row && DeviceModel::reportsEffectOf(code)) {
+        want(frame, *row);
     }
-    const bool queued = m_pacer.enqueue(frame, spec ? spec->holdMs : 0);
+    const bool queued = m_pacer.enqueue(frame, row ? row->holdMs : 0);
     updateKnown();
     return queued;
 }
 
-void DeviceConnection::want(const QByteArray &frame, const CommandSpec &spec)
+void DeviceConnection::want(const QByteArray &frame, const CommandSpec &row)
 {
     Want want;
     want.frame = frame;
-    want.code = spec.code();
-    want.selector = commandSelector(spec, frame.constData(), int(frame.size()));
+    want.code = row.code();
+    want.selector = commandSelector(row, frame.constData(), int(frame.size()));
     // Ordered commands are judged alone; the others with their merge group.
-    want.group = spec.ordered() ? 0x100 + want.code : spec.mergeGroup;
+    want.group = row.ordered() ? 0x100 + want.code : row.mergeGroup;
     const auto same = [&](const Want &w) {
         return w.code == want.code && w.selector == want.selector;
     };

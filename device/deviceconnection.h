@@ -126,7 +126,7 @@ private:
     QString openUdp(QString *note);
     QString openSerial();
     void reopenSerial();
-    void want(const QByteArray &frame, const lv::CommandSpec &spec);
+    void want(const QByteArray &frame, const lv::CommandSpec &row);
     void transmitted(const QByteArray &frame);
     void takeReply(const QByteArray &frame);
     void reconcile(quint64 answered);

@@ -15,10 +15,10 @@ FrameQueue::Entry FrameQueue::describe(const QByteArray &frame, int holdMs)
     e.holdMs = holdMs;
     e.code = frame.size() > CodeOffset ? uchar(frame[CodeOffset]) : -1;
     e.ordered = true;
-    if (const CommandSpec *spec = commandSpec(e.code)) {
-        e.ordered = spec->ordered();
-        e.group = spec->mergeGroup;
-        e.selector = commandSelector(*spec, frame.constData(), int(frame.size()));
+    if (const CommandSpec *row = commandSpec(e.code)) {
+        e.ordered = row->ordered();
+        e.group = row->mergeGroup;
+        e.selector = commandSelector(*row, frame.constData(), int(frame.size()));
     }
     // A frame that makes the device wait is a point of order too.
     if (holdMs > 0)

@@ -115,9 +115,9 @@ const CommandSpec table[] = {
 
 const CommandSpec *commandSpec(int code)
 {
-    for (const CommandSpec &spec : table) {
-        if (spec.code() == code)
-            return &spec;
+    for (const CommandSpec &row : table) {
+        if (row.code() == code)
+            return &row;
     }
     return nullptr;
 }
@@ -134,8 +134,8 @@ const CommandSpec *commandSpecsEnd()
 
 const CommandRanges *commandRanges(quint8 code)
 {
-    const CommandSpec *spec = commandSpec(code);
-    return spec && spec->ranges.count > 0 ? &spec->ranges : nullptr;
+    const CommandSpec *row = commandSpec(code);
+    return row && row->ranges.count > 0 ? &row->ranges : nullptr;
 }
 
 ValueRange commandRange(quint8 code, int index)
@@ -145,11 +145,11 @@ ValueRange commandRange(quint8 code, int index)
     return entry->values[index];
 }
 
-int commandSelector(const CommandSpec &spec, const char *frame, int frameSize)
+int commandSelector(const CommandSpec &row, const char *frame, int frameSize)
 {
-    if (spec.selectorByte < 0 || frameSize <= BodyOffset + spec.selectorByte)
+    if (row.selectorByte < 0 || frameSize <= BodyOffset + row.selectorByte)
         return 0;
-    return uchar(frame[BodyOffset + spec.selectorByte]);
+    return uchar(frame[BodyOffset + row.selectorByte]);
 }
 
 } // namespace lv

@@ -67,6 +67,6 @@ ValueRange commandRange(quint8 code, int index);
 
 // The body byte at a command's selector (0 = every window or device-wide),
 // read from a whole frame.
-int commandSelector(const CommandSpec &spec, const char *frame, int frameSize);
+int commandSelector(const CommandSpec &row, const char *frame, int frameSize);
 
 } // namespace lv

@@ -47,8 +47,8 @@ const char *commandDescription(int code)
 {
     if (code == DiscoveryCode)
         return "SendBroadcastBuf";
-    if (const CommandSpec *spec = commandSpec(code))
-        return spec->description;
+    if (const CommandSpec *row = commandSpec(code))
+        return row->description;
     return "senbuf";
 }
 

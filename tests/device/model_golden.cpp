@@ -49,8 +49,8 @@ QVector<QByteArray> framesOf(const QJsonValue &line)
 
 int holdOf(const QByteArray &frame)
 {
-    const lv::CommandSpec *spec = lv::commandSpec(uchar(frame[16]));
-    return spec ? spec->holdMs : 0;
+    const lv::CommandSpec *row = lv::commandSpec(uchar(frame[16]));
+    return row ? row->holdMs : 0;
 }
 
 } // namespace

@@ -98,8 +98,8 @@ void TestFrameQueue::merges()
                                              ? QList<QByteArray>{frames::readAll(FrameTarget{})}
                                              : framesOf({words});
         for (const QByteArray &frame : frames) {
-            const CommandSpec *spec = commandSpec(uchar(frame[CodeOffset]));
-            QVERIFY(q.enqueue(frame, spec ? spec->holdMs : 0));
+            const CommandSpec *row = commandSpec(uchar(frame[CodeOffset]));
+            QVERIFY(q.enqueue(frame, row ? row->holdMs : 0));
         }
     }
     QList<QByteArray> expected;

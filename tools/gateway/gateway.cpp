@@ -198,8 +198,8 @@ void Gateway::runCommand(const QVector<QByteArray> &frames, std::optional<bool> 
         pending.ticket = std::move(ticket);
         pending.deadlineMs = m_options.isSerial() ? SerialCommandDeadlineMs : LanCommandDeadlineMs;
         for (const QByteArray &frame : frames) {
-            if (const lv::CommandSpec *spec = lv::commandSpec(uchar(frame[lv::CodeOffset])))
-                pending.deadlineMs += spec->holdMs;
+            if (const lv::CommandSpec *row = lv::commandSpec(uchar(frame[lv::CodeOffset])))
+                pending.deadlineMs += row->holdMs;
         }
         pending.since.start();
         m_pendingCommands.append(std::move(pending));
