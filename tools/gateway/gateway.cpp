@@ -173,6 +173,8 @@ void Gateway::giveUp(const QString &attribute, const QString &reason)
 
 void Gateway::showLink(LinkMonitor::State state)
 {
+    // A client that acts on the "link online" line finds the status there.
+    publishStatus();
     m_state.setLink(state);
     note(QStringLiteral("link %1").arg(LinkMonitor::stateName(state)));
 }
