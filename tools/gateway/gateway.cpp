@@ -7,6 +7,8 @@
 #include "protocol/frames.h"
 #include "protocol/tables.h"
 #include "tools/gateway/httpapi.h"
+#include "tools/gateway/routerstate.h"
+#include "tools/gateway/videohubserver.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -68,6 +70,16 @@ Gateway::Gateway(const GatewayOptions &options, QObject *parent)
     connect(&m_device, &DeviceConnection::frameTransmitted, this, &Gateway::noteTransmitted);
     m_commandDeadlines.setInterval(CommandCheckMs);
     connect(&m_commandDeadlines, &QTimer::timeout, this, &Gateway::expireCommands);
+    if (options.videohub || options.swp08) {
+        RouterState::Options router;
+        router.switcherOnRoute = options.routerSwitcher;
+        router.labelsFollow = options.labelsFollow;
+        router.salvoDeadlineMs =
+            options.isSerial() ? SerialCommandDeadlineMs : LanCommandDeadlineMs;
+        m_router = std::make_unique<RouterState>(
+            m_device, [this](const QByteArray &frame) { send(frame); }, router);
+        connect(m_router.get(), &RouterState::namesChanged, this, &Gateway::saveState);
+    }
 }
 
 Gateway::~Gateway()
@@ -100,6 +112,9 @@ QString Gateway::start()
             return error;
         note(QStringLiteral("tsl tcp on %1").arg(listenText(*m_options.tslTcp, m_tsl.tcpPort())));
     }
+    error = startRouter();
+    if (!error.isEmpty())
+        return error;
 
     m_http = std::make_unique<HttpApi>(m_options.http, m_options.token, m_device.target(), m_state,
                                        m_inbox);
@@ -111,6 +126,28 @@ QString Gateway::start()
     note(QStringLiteral("http on %1%2")
              .arg(listenText(m_options.http, m_http->port()),
                   m_options.token.isEmpty() ? QString() : QStringLiteral(" (token required)")));
+    return {};
+}
+
+QString Gateway::startRouter()
+{
+    if (!m_router)
+        return {};
+    if (!m_options.labelsFile.isEmpty()) {
+        const QString error = m_router->loadLabelsCsv(m_options.labelsFile);
+        if (!error.isEmpty())
+            return error;
+    }
+    const auto faultLine = [this](const QString &line) { fault(line); };
+    if (m_options.videohub) {
+        m_videohub =
+            std::make_unique<VideohubServer>(*m_router, m_options.videohubModel, faultLine);
+        const QString error = m_videohub->listen(*m_options.videohub);
+        if (!error.isEmpty())
+            return error;
+        note(QStringLiteral("videohub on %1")
+                 .arg(listenText(*m_options.videohub, m_videohub->port())));
+    }
     return {};
 }
 
@@ -296,6 +333,11 @@ void Gateway::takeDisplay(const tsl::DisplayMessage &message)
 {
     m_mapper.display(message.index, tsl::umdLabel(message.text, lv::MaxUmdTextChars),
                      message.tally);
+    // With labels following routing, a TSL label for input N is its label.
+    if (m_router && m_options.labelsFollow && m_options.tslMap == TslMapper::Mode::Inputs &&
+        message.index >= 1 && message.index <= RouterState::Ports)
+        m_router->setInputLabels(
+            {{message.index - 1, tsl::umdLabel(message.text, RouterState::MaxLabelUnits)}});
     saveState();
 }
 
@@ -311,7 +353,9 @@ void Gateway::loadState()
                                   ? QJsonDocument::fromJson(file.read(1 << 20), &error)
                                   : QJsonDocument();
     file.close();
-    if (doc.isObject() && m_mapper.loadState(doc.object())) {
+    const QJsonObject router = doc.object().value(QStringLiteral("router")).toObject();
+    if (doc.isObject() && m_mapper.loadState(doc.object()) &&
+        (!m_router || m_router->loadState(router))) {
         m_savedState = doc.object();
         note(QStringLiteral("state from %1").arg(m_options.stateFile));
         return;
@@ -328,7 +372,9 @@ void Gateway::saveState()
 {
     if (m_options.stateFile.isEmpty())
         return;
-    const QJsonObject state = m_mapper.state();
+    QJsonObject state = m_mapper.state();
+    if (m_router)
+        state.insert(QStringLiteral("router"), m_router->state());
     if (state == m_savedState)
         return;
     // Written whole or not at all: a crash leaves the previous file.

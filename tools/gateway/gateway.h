@@ -1,7 +1,7 @@
 #pragma once
 // lv4420-gateway's parts joined: the device link, the TSL listener and its
-// mapper to UMD labels and tally colours, and the HTTP API with the state it
-// publishes.
+// mapper to UMD labels and tally colours, the HTTP API with the state it
+// publishes, and the router protocol servers with the router state they share.
 
 #include "device/deviceconnection.h"
 #include "tools/gateway/apistate.h"
@@ -17,6 +17,8 @@
 #include <memory>
 
 class HttpApi;
+class RouterState;
+class VideohubServer;
 
 class Gateway : public QObject
 {
@@ -50,6 +52,7 @@ private:
     void loadState();
     void saveState();
     void fault(const QString &reason);
+    QString startRouter();
 
     GatewayOptions m_options;
     ApiState m_state;
@@ -58,6 +61,8 @@ private:
     TslListener m_tsl;
     CommandInbox m_inbox;
     std::unique_ptr<HttpApi> m_http;
+    std::unique_ptr<RouterState> m_router; // with a router server only
+    std::unique_ptr<VideohubServer> m_videohub;
     // API commands waiting for a reply that shows them.
     struct PendingCommand {
         QVector<QByteArray> frames;

@@ -35,6 +35,7 @@ ListenAddress listenAddress(const QString &name, const QString &text, const QHos
 
 const char *const mapNames[] = {"inputs", "windows"};
 const char *const tallyNames[] = {"right", "text", "left"};
+const char *const routerModeNames[] = {"follow", "switcher"};
 
 template <typename Enum, size_t N>
 Enum choice(const QString &name, const QString &text, const char *const (&names)[N])
@@ -127,8 +128,35 @@ OptionsOutcome readGatewayOptions(const QStringList &arguments, GatewayOptions &
         QStringLiteral("Local UDP port the device answers to (7000, or a free port when 7000 "
                        "is in use; 0: any free port)."),
         QStringLiteral("N"), QStringLiteral("7000"));
-    parser.addOptions({device, port, serial, baud, http, tokenFile, tslUdp, tslTcp, tslTcpIdle,
-                       stateFile, tslMap, tslTally, heartbeat, localPort});
+    const QCommandLineOption videohub(
+        QStringLiteral("videohub"),
+        QStringLiteral("Serve the Videohub Ethernet Protocol on this TCP port (9990 is usual; "
+                       "loopback, or HOST:PORT)."),
+        QStringLiteral("[HOST:]PORT"));
+    const QCommandLineOption videohubModel(
+        QStringLiteral("videohub-model"),
+        QStringLiteral("The model name Videohub clients see (LV4420 Multiviewer)."),
+        QStringLiteral("NAME"), QStringLiteral("LV4420 Multiviewer"));
+    const QCommandLineOption swp08(
+        QStringLiteral("swp08"),
+        QStringLiteral("Serve SW-P-08 on this TCP port (loopback, or HOST:PORT)."),
+        QStringLiteral("[HOST:]PORT"));
+    const QCommandLineOption routerMode(
+        QStringLiteral("router-mode"),
+        QStringLiteral("What a router client's outputs are: follow (the working mode's windows "
+                       "or switcher outputs) or switcher (switcher mode before a route)."),
+        QStringLiteral("follow|switcher"), QStringLiteral("follow"));
+    const QCommandLineOption labels(
+        QStringLiteral("labels"),
+        QStringLiteral("Input labels for the router clients from a CSV file (N,label per line)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption labelsFollow(
+        QStringLiteral("labels-follow"),
+        QStringLiteral("A window's UMD text is the label of the input routed to it."));
+    parser.addOptions({device,        port,     serial,     baud,       http,
+                       tokenFile,     tslUdp,   tslTcp,     tslTcpIdle, stateFile,
+                       tslMap,        tslTally, heartbeat,  localPort,  videohub,
+                       videohubModel, swp08,    routerMode, labels,     labelsFollow});
 
     if (!parser.parse(arguments)) {
         text =
@@ -183,6 +211,21 @@ OptionsOutcome readGatewayOptions(const QStringList &arguments, GatewayOptions &
             o.tslUdp = listenAddress(QStringLiteral("--tsl-udp"), parser.value(tslUdp), any, false);
         if (parser.isSet(tslTcp))
             o.tslTcp = listenAddress(QStringLiteral("--tsl-tcp"), parser.value(tslTcp), any, false);
+        const QHostAddress loopback(QHostAddress::LocalHost);
+        if (parser.isSet(videohub))
+            o.videohub = listenAddress(QStringLiteral("--videohub"), parser.value(videohub),
+                                       loopback, false);
+        if (parser.isSet(swp08))
+            o.swp08 =
+                listenAddress(QStringLiteral("--swp08"), parser.value(swp08), loopback, false);
+        o.videohubModel = parser.value(videohubModel).trimmed();
+        if (o.videohubModel.isEmpty() || !textFault(o.videohubModel).isEmpty())
+            refuse(QStringLiteral("--videohub-model: '%1' is no name (allowed: printable text)")
+                       .arg(escapedText(parser.value(videohubModel))));
+        o.routerSwitcher = choice<int>(QStringLiteral("--router-mode"), parser.value(routerMode),
+                                       routerModeNames) == 1;
+        o.labelsFile = parser.value(labels);
+        o.labelsFollow = parser.isSet(labelsFollow);
         o.stateFile = parser.value(stateFile);
         o.tslTcpIdleS =
             parseNumber(QStringLiteral("--tsl-tcp-idle-s"), parser.value(tslTcpIdle), 0, 86400);

@@ -26,6 +26,14 @@ struct GatewayOptions : LineOptions {
     QString stateFile;    // where the TSL labels, tallies and windows' own colours are kept
     TslMapper::Mode tslMap = TslMapper::Mode::Inputs;
     tsl::TallyField tslTally = tsl::TallyField::Text;
+
+    // The router protocol servers (off unless given; loopback unless a host is named).
+    std::optional<ListenAddress> videohub;
+    std::optional<ListenAddress> swp08;
+    QString videohubModel = QStringLiteral("LV4420 Multiviewer");
+    bool routerSwitcher = false; // --router-mode switcher: switcher mode before a route
+    QString labelsFile;          // input labels as CSV
+    bool labelsFollow = false;   // a window's UMD text follows its input's label
 };
 
 enum class OptionsOutcome {
