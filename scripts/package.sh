@@ -57,7 +57,7 @@ done
 
 # Dependencies: worked out from the binaries, and all installable here.
 depends=$(dpkg-deb --field "$deb" Depends)
-for lib in "libqt${qt}serialport" "libqt${qt}widgets" "libqt${qt}network" "libcpp-httplib" "libc6"; do
+for lib in "libqt${qt}serialport" "libqt${qt}widgets" "libqt${qt}network" "libc6"; do
   grep -q "$lib" <<<"$depends" || fail "Depends names no $lib*: $depends"
 done
 for dep in $(tr ',' '\n' <<<"$depends" | sed 's/|.*//; s/(.*)//; s/ //g'); do

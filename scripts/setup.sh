@@ -21,7 +21,7 @@ esac
 
 LV_PACKAGES=(
   g++ make cmake pkg-config
-  libbenchmark-dev libcpp-httplib-dev
+  libbenchmark-dev
   fonts-wqy-zenhei xvfb xauth
   desktop-file-utils appstream man-db
   iproute2

@@ -79,6 +79,7 @@ private slots:
     void refusalsSendNothing();
     void eventFeed();
     void eventFeedPlaces();
+    void slowClientsDoNotStall();
     void tokenRules();
     void refusedStarts_data();
     void refusedStarts();
@@ -531,11 +532,23 @@ void TestGateway::commandAnswersMeanSomething()
     QCOMPARE(post(R"({"command": "layout", "args": ["40"]})", "?wait=0").status, 202);
     QTRY_COMPARE_WITH_TIMEOUT(layout(), quint8(40), WaitMs);
 
-    // A device that stops answering: no 200 for what it does not show.
+    // A device that stops answering: no 200 for what it does not show, and
+    // other clients are served while that command waits.
     sim.pause();
+    QTcpSocket waiting;
+    waiting.connectToHost(QHostAddress::LocalHost, gateway.httpPort());
+    QVERIFY(waiting.waitForConnected(WaitMs));
+    const QByteArray body = R"({"command": "layout", "args": ["91"]})";
+    waiting.write("POST /api/v1/command HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                  "application/json\r\nContent-Length: " +
+                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QCOMPARE(gw::http(gateway.httpPort(), "GET", "/api/v1/status").status, 200);
+    QVERIFY2(waiting.bytesAvailable() == 0, waiting.peek(300).constData());
     const gw::HttpReply hung = post(R"({"command": "layout", "args": ["93"]})");
     QCOMPARE(hung.status, 504);
     QVERIFY2(hung.body.contains("layout"), hung.body.constData());
+    QTRY_VERIFY_WITH_TIMEOUT(waiting.bytesAvailable() > 0, WaitMs);
+    QVERIFY(waiting.readAll().startsWith("HTTP/1.1 504"));
     sim.resume();
 
     // Gone: 503 with the link once the gateway knows it is offline.
@@ -751,6 +764,41 @@ void TestGateway::eventFeedPlaces()
         }(),
         WaitMs);
     QCOMPARE(gateway.stop(), 0);
+}
+
+void TestGateway::slowClientsDoNotStall()
+{
+    gw::Gateway gateway;
+    QVERIFY(gateway.start(m_simPort));
+    const auto connected = [&] {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, gateway.httpPort());
+        return socket->waitForConnected(WaitMs) ? std::move(socket) : nullptr;
+    };
+    // Clients that send a request a byte at a time, and more that never
+    // send anything than the gateway keeps connections for.
+    std::vector<std::unique_ptr<QTcpSocket>> slow, idle;
+    for (int i = 0; i < 16; ++i) {
+        slow.push_back(connected());
+        QVERIFY(slow.back());
+        slow.back()->write("GET /api/v1/status HTTP/1.1\r\nX-Slow: ");
+        QVERIFY(slow.back()->waitForBytesWritten(WaitMs));
+    }
+    for (int i = 0; i < 300; ++i) {
+        idle.push_back(connected());
+        QVERIFY(idle.back());
+    }
+    for (auto &s : slow)
+        s->write("a");
+    // The status is answered all the same, and the clients that waited
+    // longest without a request were let go to make room.
+    QCOMPARE(gw::http(gateway.httpPort(), "GET", "/api/v1/status").status, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(idle.front()->state(), QAbstractSocket::UnconnectedState, WaitMs);
+    QCOMPARE(idle.back()->state(), QAbstractSocket::ConnectedState);
+    // A slow client that finishes its request is answered.
+    slow.back()->write("b\r\nConnection: close\r\n\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(slow.back()->bytesAvailable() > 0, WaitMs);
+    QVERIFY(slow.back()->readAll().startsWith("HTTP/1.1 200"));
 }
 
 void TestGateway::tokenRules()

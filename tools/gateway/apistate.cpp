@@ -2,42 +2,32 @@
 
 void ApiState::setStatus(const QJsonObject &status)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_status = status;
-        m_hasStatus = true;
-        ++m_statusVersion;
-    }
-    m_changed.notify_all();
+    m_status = status;
+    m_hasStatus = true;
+    ++m_statusVersion;
+    changed();
 }
 
 void ApiState::setLink(LinkMonitor::State state)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (state == m_link)
-            return;
-        m_link = state;
-        ++m_linkVersion;
-    }
-    m_changed.notify_all();
+    if (state == m_link)
+        return;
+    m_link = state;
+    ++m_linkVersion;
+    changed();
 }
 
 void ApiState::addCommandEvent(const QJsonObject &event)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_commandEvents.append(event);
-        if (m_commandEvents.size() > MaxCommandEvents)
-            m_commandEvents.removeFirst();
-        ++m_commandVersion;
-    }
-    m_changed.notify_all();
+    m_commandEvents.append(event);
+    if (m_commandEvents.size() > MaxCommandEvents)
+        m_commandEvents.removeFirst();
+    ++m_commandVersion;
+    changed();
 }
 
 QList<QJsonObject> ApiState::commandEventsAfter(quint64 after) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
     const quint64 first = m_commandVersion - quint64(m_commandEvents.size()) + 1;
     QList<QJsonObject> out;
     for (int i = 0; i < m_commandEvents.size(); ++i) {
@@ -49,23 +39,12 @@ QList<QJsonObject> ApiState::commandEventsAfter(quint64 after) const
 
 void ApiState::markAnswer()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
     m_answered = true;
     m_lastAnswer = std::chrono::steady_clock::now();
 }
 
-void ApiState::close()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_closed = true;
-    }
-    m_changed.notify_all();
-}
-
 ApiState::Snapshot ApiState::snapshot() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
     Snapshot s;
     s.hasStatus = m_hasStatus;
     s.status = m_status;
@@ -77,22 +56,7 @@ ApiState::Snapshot ApiState::snapshot() const
     s.statusVersion = m_statusVersion;
     s.linkVersion = m_linkVersion;
     s.commandVersion = m_commandVersion;
-    s.closed = m_closed;
     return s;
-}
-
-ApiState::Snapshot ApiState::waitForChange(quint64 statusVersion, quint64 linkVersion,
-                                           quint64 commandVersion,
-                                           std::chrono::milliseconds timeout) const
-{
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, timeout, [&] {
-            return m_closed || m_statusVersion != statusVersion || m_linkVersion != linkVersion ||
-                   m_commandVersion != commandVersion;
-        });
-    }
-    return snapshot();
 }
 
 QJsonObject ApiState::linkObject(const Snapshot &s)
@@ -118,15 +82,19 @@ QJsonObject ApiState::document(const Snapshot &s) const
 
 bool ApiState::takeFeedPlace()
 {
-    int n = m_feedClients.load();
-    while (n < MaxFeedClients) {
-        if (m_feedClients.compare_exchange_weak(n, n + 1))
-            return true;
-    }
-    return false;
+    if (m_feedClients >= MaxFeedClients)
+        return false;
+    ++m_feedClients;
+    return true;
 }
 
 void ApiState::releaseFeedPlace()
 {
     --m_feedClients;
+}
+
+void ApiState::changed()
+{
+    if (m_listener)
+        m_listener();
 }

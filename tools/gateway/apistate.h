@@ -1,9 +1,8 @@
 #pragma once
-// What the HTTP threads may read, published by the gateway's own (Qt) thread:
-// the device's state as the status document, the link state and the time of
-// the last answer, the TSL counters. Readers take a copy under a lock; event
-// feeds wait for a change on a condition variable. Nothing here calls into
-// the Qt thread, so a request never waits for it.
+// What the HTTP API serves, as the gateway publishes it: the device's state
+// as the status document, the link state and the time of the last answer,
+// the TSL counters, the outcomes of commands. A listener (the event feeds) is
+// told after every change.
 
 #include "protocol/linkmonitor.h"
 #include "tools/gateway/tsllistener.h"
@@ -13,8 +12,7 @@
 #include <QList>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <functional>
 
 class ApiState
 {
@@ -30,10 +28,8 @@ public:
         quint64 statusVersion = 0;
         quint64 linkVersion = 0;
         quint64 commandVersion = 0; // the number of the newest command event
-        bool closed = false;
     };
 
-    // The gateway's thread.
     void setStatus(const QJsonObject &status);
     void setLink(LinkMonitor::State state);
     void markAnswer();
@@ -41,17 +37,12 @@ public:
     // MaxCommandEvents are kept).
     void addCommandEvent(const QJsonObject &event);
     void setPendingFrames(int count) { m_pendingFrames = count; }
-    // Wakes every waiting feed and ends them; no more changes follow.
-    void close();
+    // Called after each change of status, link or command events.
+    void setListener(std::function<void()> listener) { m_listener = std::move(listener); }
 
     TslCounters &tslCounters() { return m_tsl; }
 
-    // Any thread.
     Snapshot snapshot() const;
-    // Returns once the versions differ from the given ones, the state is
-    // closed, or `timeout` has passed.
-    Snapshot waitForChange(quint64 statusVersion, quint64 linkVersion, quint64 commandVersion,
-                           std::chrono::milliseconds timeout) const;
     // The command events numbered above `after`, oldest first.
     QList<QJsonObject> commandEventsAfter(quint64 after) const;
     int pendingFrames() const { return m_pendingFrames; }
@@ -65,8 +56,9 @@ public:
     void releaseFeedPlace();
 
 private:
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
+    void changed();
+
+    std::function<void()> m_listener;
     QJsonObject m_status;
     bool m_hasStatus = false;
     LinkMonitor::State m_link = LinkMonitor::State::None;
@@ -76,9 +68,8 @@ private:
     quint64 m_linkVersion = 0;
     quint64 m_commandVersion = 0;
     QList<QJsonObject> m_commandEvents; // numbered m_commandVersion - size + 1 …
-    bool m_closed = false;
 
     TslCounters m_tsl;
-    std::atomic<int> m_pendingFrames{0};
-    std::atomic<int> m_feedClients{0};
+    int m_pendingFrames = 0;
+    int m_feedClients = 0;
 };

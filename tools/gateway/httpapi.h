@@ -1,10 +1,12 @@
 #pragma once
-// The HTTP/JSON API, served by cpp-httplib on threads of its own:
+// The HTTP/JSON API, served on the gateway's own event loop (HttpServer):
 //     GET  /api/v1/status    the device's state, its link, the TSL counters
-//     POST /api/v1/command   one controller command, queued for the device
-//     GET  /api/v1/events    text/event-stream: status and link events
-// Handlers read the published ApiState and post commands to the gateway's
-// thread through the CommandInbox; none waits for that thread.
+//     POST /api/v1/command   one controller command, answered once a reply
+//                            shows it (200), it did not in time (504), or
+//                            at once with ?wait=0 (202)
+//     GET  /api/v1/events    text/event-stream: status, link and command events
+// A command goes to the gateway through the CommandInbox; its answer comes
+// back on a ticket while other clients are served.
 //
 // Access: with a token, every request needs "Authorization: Bearer TOKEN"
 // (else 401). Without one (loopback only), a request must name a loopback
@@ -16,30 +18,23 @@
 
 #include "protocol/frames.h"
 #include "tools/gateway/failedtokens.h"
+#include "tools/gateway/httpserver.h"
 #include "tools/gateway/options.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
-#include <atomic>
+#include <QTimer>
 #include <memory>
-#include <thread>
 
-namespace httplib
-{
-class Server;
-}
 class ApiState;
 class CommandInbox;
 
 class HttpApi
 {
 public:
-    static constexpr size_t MaxBodyBytes = 64 * 1024;
-    // Event-feed clients each hold a worker; the rest serve the other
-    // requests, and outnumber the clients that are slow to send one.
-    static constexpr int Workers = 16;
-    // A request's header and body must arrive within this long (each read).
-    static constexpr int ReadTimeoutSeconds = 2;
+    static constexpr int MaxBodyBytes = 64 * 1024;
+    // An idle event feed gets a comment this often, so proxies keep it.
     static constexpr int KeepAliveSeconds = 15;
 
     HttpApi(const ListenAddress &address, const QByteArray &token, const lv::FrameTarget &target,
@@ -48,12 +43,21 @@ public:
 
     // Binds and starts serving; an empty string on success, else what went wrong.
     QString start();
-    quint16 port() const { return m_port; }
-    // Ends the event feeds and stops the server; returns once its threads are done.
+    quint16 port() const { return m_server.port(); }
+    // Ends the event feeds and closes every connection.
     void stop();
 
 private:
-    void route();
+    struct Feed;
+
+    void handle(const std::shared_ptr<HttpExchange> &exchange);
+    bool admitted(const std::shared_ptr<HttpExchange> &exchange);
+    void status(const std::shared_ptr<HttpExchange> &exchange);
+    void command(const std::shared_ptr<HttpExchange> &exchange);
+    void events(const std::shared_ptr<HttpExchange> &exchange);
+    void feedChanged();
+    void flushFeeds();
+    void keepFeedsAlive();
 
     ListenAddress m_address;
     QByteArray m_token;
@@ -61,8 +65,8 @@ private:
     ApiState &m_state;
     CommandInbox &m_inbox;
     FailedTokens m_failedTokens;
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
-    std::atomic<bool> m_finished{false};
-    quint16 m_port = 0;
+    HttpServer m_server;
+    QList<std::shared_ptr<Feed>> m_feeds;
+    QTimer m_feedFlush;
+    QTimer m_feedKeepAlive;
 };
