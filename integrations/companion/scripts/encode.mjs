@@ -32,7 +32,7 @@ try {
 		try {
 			return readFileSync(path, 'utf8')
 		} catch (e) {
-			throw new Error(e.code === 'ENOENT' ? 'No such file or directory' : e.message)
+			throw new Error(e.code === 'ENOENT' ? 'No such file or directory' : e.message, { cause: e })
 		}
 	}
 	const plan = planCommand(words, undefined, readFile)

@@ -5,9 +5,13 @@
 
 import type { CompanionActionDefinitions, CompanionOptionValues } from '@companion-module/base'
 import type { DeviceStatus } from './protocol/status.js'
+import { inputStep, layoutStep, liveInput, type LayoutScope } from './steps.js'
 import type { SwitcherSelection } from './switcher.js'
+import type { LogLevel } from './types.js'
 import {
 	channelPairChoices,
+	directionField,
+	SWITCHES,
 	colorChoices,
 	colorKindChoices,
 	dropdown,
@@ -29,8 +33,7 @@ export interface ActionContext {
 	commands(list: string[][]): boolean
 	/** The switcher selection changed: variables and feedbacks follow. */
 	switcherChanged(): void
-	parseText(text: string): Promise<string>
-	log(level: 'info' | 'warn' | 'error' | 'debug', message: string): void
+	log(level: LogLevel, message: string): void
 }
 
 /** "on" or "off" for a state option; a toggle inverts `current`. */
@@ -40,17 +43,6 @@ function onOff(options: CompanionOptionValues, current: boolean | undefined): st
 	return state
 }
 
-// Device-wide switches: action id, controller command, label, the status field a toggle reads.
-const SWITCHES: Array<[string, string, string, keyof DeviceStatus]> = [
-	['umd_all', 'umd-all', 'UMD: all labels on/off', 'allUmd'],
-	['meter_all', 'meter-all', 'Audio: all meters on/off', 'allAudioMeters'],
-	['alarm', 'alarm', 'Audio: alarm on/off', 'audioAlarm'],
-	['border', 'border', 'Window borders on/off', 'border'],
-	['format_status', 'format-status', 'Format status overlay on/off', 'formatStatus'],
-	['timecode', 'timecode', 'Time code overlay on/off', 'timeCode'],
-	['lock', 'lock', 'Front panel lock on/off', 'locked'],
-]
-
 export function actionDefinitions(ctx: ActionContext): CompanionActionDefinitions {
 	const one = (...words: string[]): void => {
 		ctx.commands([words])
@@ -58,18 +50,75 @@ export function actionDefinitions(ctx: ActionContext): CompanionActionDefinition
 	const defs: CompanionActionDefinitions = {
 		layout: {
 			name: 'Layout: set mode',
-			options: [dropdown('code', 'Layout', layoutChoices(), 160)],
-			callback: ({ options }) => one('layout', word(options, 'code')),
+			options: [dropdown('layout', 'Layout', layoutChoices(), 160)],
+			callback: ({ options }) => one('layout', word(options, 'layout')),
 		},
-		route: {
+		layout_step: {
+			name: 'Layout: next or previous mode',
+			options: [
+				directionField(),
+				dropdown('scope', 'Through', [
+					{ id: 'family', label: 'The modes of the current family (same number of windows)' },
+					{ id: 'all', label: 'Every mode, family after family' },
+					{ id: 'families', label: 'The families (the first mode of each)' },
+				]),
+			],
+			callback: ({ options }) => {
+				const status = ctx.status()
+				if (!status) return ctx.log('warn', 'Layout step: the layout is not known yet (no answer from the device)')
+				one(
+					'layout',
+					String(layoutStep(status.layout, num(options, 'direction'), word(options, 'scope') as LayoutScope)),
+				)
+			},
+		},
+		window_input: {
 			name: 'Multiviewer: show input in window',
 			options: [inputField(), windowField()],
 			callback: ({ options }) => one('route', word(options, 'input'), word(options, 'window')),
 		},
-		switch: {
+		output_input: {
 			name: 'Switcher: route input to output now',
 			options: [inputField(), outputField()],
 			callback: ({ options }) => one('switch', word(options, 'input'), word(options, 'output')),
+		},
+		route_live: {
+			name: 'Route input to window N (to output N in switcher mode)',
+			description:
+				'The route grid: the same command sets a window in multi-viewer mode and an output in switcher mode.',
+			options: [inputField(), windowField('Window (output in switcher mode)')],
+			callback: ({ options }) => one('route', word(options, 'input'), word(options, 'window')),
+		},
+		select_window: {
+			name: 'Select the window the input step buttons change',
+			options: [windowField()],
+			callback: ({ options }) => {
+				ctx.switcher.window = num(options, 'window')
+				ctx.switcherChanged()
+			},
+		},
+		input_step: {
+			name: 'Next or previous input on a window (output in switcher mode)',
+			options: [
+				directionField(),
+				dropdown(
+					'window',
+					'Window',
+					[
+						{ id: 0, label: 'The selected window' },
+						...Array.from({ length: 16 }, (_, i) => ({ id: i + 1, label: `Window ${i + 1}` })),
+					],
+					0,
+				),
+			],
+			callback: ({ options }) => {
+				const status = ctx.status()
+				const window = num(options, 'window') || ctx.switcher.window
+				const input = status ? liveInput(status, window) : undefined
+				if (input === undefined)
+					return ctx.log('warn', 'Input step: the routing is not known yet (no answer from the device)')
+				one('route', String(inputStep(input, num(options, 'direction'))), String(window))
+			},
 		},
 		one_to_one: {
 			name: 'Switcher: one to one (input N to output N)',
@@ -105,9 +154,7 @@ export function actionDefinitions(ctx: ActionContext): CompanionActionDefinition
 				windowField(),
 				{ type: 'textinput', id: 'text', label: 'Text (at most 8 characters)', default: '', useVariables: true },
 			],
-			callback: async ({ options }) => {
-				one('umd-text', word(options, 'window'), await ctx.parseText(word(options, 'text')))
-			},
+			callback: ({ options }) => one('umd-text', word(options, 'window'), word(options, 'text')),
 		},
 		meter: {
 			name: 'Audio: meter of a window on/off',
@@ -164,7 +211,7 @@ export function actionDefinitions(ctx: ActionContext): CompanionActionDefinition
 			options: [
 				{ type: 'textinput', id: 'name', label: 'Name (at most 32 characters)', default: '', useVariables: true },
 			],
-			callback: async ({ options }) => one('name', await ctx.parseText(word(options, 'name'))),
+			callback: ({ options }) => one('name', word(options, 'name')),
 		},
 		save_preset: {
 			name: 'Presets: save as custom preset',
@@ -253,11 +300,11 @@ export function actionDefinitions(ctx: ActionContext): CompanionActionDefinition
 			},
 		},
 	}
-	for (const [id, command, name, field] of SWITCHES) {
+	for (const { id, command, label, field } of SWITCHES) {
 		defs[id] = {
-			name,
+			name: `${label} on/off`,
 			options: [stateField()],
-			callback: ({ options }) => one(command, onOff(options, ctx.status()?.[field] as boolean | undefined)),
+			callback: ({ options }) => one(command, onOff(options, ctx.status()?.[field])),
 		}
 	}
 	return defs

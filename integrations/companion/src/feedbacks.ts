@@ -1,13 +1,37 @@
-// The feedbacks: what the device reports (layout, routing, UMD labels and
-// audio meters, lock, work mode) and the switcher selection. Each is a pure
-// test of the state, so the same functions serve Companion and the tests.
-// A label or meter lights while it is on screen: its master switch and the
-// window's own switch are both on, as the panel and the controller show it.
+// The feedbacks, one row each: what the device reports (layout and its
+// family, routing, what a window shows, its colours and tally, the device's
+// switches, work mode) and what the buttons selected. Each row's test is a
+// pure function of the state, so the same functions serve Companion and the
+// tests. A label or meter lights while it is on screen: its master switch and
+// the window's own switch are both on, as the panel and the controller show it.
 
-import { combineRgb, type CompanionFeedbackDefinitions, type CompanionOptionValues } from '@companion-module/base'
+import {
+	combineRgb,
+	type CompanionFeedbackButtonStyleResult,
+	type CompanionFeedbackDefinitions,
+	type CompanionOptionValues,
+	type SomeCompanionFeedbackInputField,
+} from '@companion-module/base'
 import { LAYOUT_ICONS } from './generated/icons.js'
-import { dropdown, inputField, layoutChoices, num, outputField, windowField, word } from './options.js'
-import { meterShown, umdShown, type DeviceStatus } from './protocol/status.js'
+import {
+	colorChoices,
+	colorKindChoices,
+	dropdown,
+	familyChoices,
+	inputField,
+	layoutChoices,
+	num,
+	outputField,
+	switchChoices,
+	SWITCHES,
+	TALLIES,
+	tallyChoices,
+	windowField,
+	word,
+} from './options.js'
+import { meterShown, umdShown, type DeviceStatus, type WindowStatus } from './protocol/status.js'
+import { COLOR_KINDS, layoutFamilyOf } from './protocol/tables.js'
+import { liveInput } from './steps.js'
 import type { SwitcherSelection } from './switcher.js'
 
 export interface FeedbackState {
@@ -17,113 +41,186 @@ export interface FeedbackState {
 
 type Test = (options: CompanionOptionValues, state: FeedbackState) => boolean
 
-/** Feedback id → whether it holds for these options and this state. */
-export const FEEDBACK_TESTS: Record<string, Test> = {
-	layout: (o, { status }) => status?.layout === num(o, 'code'),
-	window_input: (o, { status }) => status?.windows[num(o, 'window') - 1]?.source === num(o, 'input'),
-	output_input: (o, { status }) => status?.switcher[num(o, 'output') - 1] === num(o, 'input'),
-	umd_on: (o, { status }) => status !== null && umdShown(status, num(o, 'window')),
-	meter_on: (o, { status }) => status !== null && meterShown(status, num(o, 'window')),
-	locked: (_o, { status }) => status?.locked === true,
-	work_mode: (o, { status }) => status !== null && status.switcherMode === (word(o, 'mode') === 'switcher'),
-	switcher_output_selected: (o, { switcher }) => switcher.output === num(o, 'output'),
-	switcher_input_pending: (o, { switcher }) => switcher.pendingInput() === num(o, 'input'),
-	switcher_input_on_selected: (o, { status, switcher }) =>
-		switcher.output !== null && status?.switcher[switcher.output - 1] === num(o, 'input'),
+export const WHITE = combineRgb(255, 255, 255)
+export const BLACK = combineRgb(0, 0, 0)
+export const GREEN = combineRgb(0, 150, 60)
+export const RED = combineRgb(200, 0, 0)
+export const YELLOW = combineRgb(230, 180, 0)
+export const BLUE = combineRgb(0, 90, 200)
+
+const lit = (bgcolor: number, color = WHITE): CompanionFeedbackButtonStyleResult => ({ bgcolor, color })
+
+// What a window shows: its own switch under the master switch.
+const SHOWN: Record<string, (s: DeviceStatus, window: number) => boolean> = { umd: umdShown, meter: meterShown }
+
+const windowOf = (o: CompanionOptionValues, s: DeviceStatus | null): WindowStatus | undefined =>
+	s?.windows[num(o, 'window') - 1]
+
+const modeField = dropdown('mode', 'Mode', [
+	{ id: 'multiviewer', label: 'Multiviewer' },
+	{ id: 'switcher', label: 'Switcher' },
+])
+
+interface FeedbackRow {
+	id: string
+	name: string
+	description?: string
+	style: CompanionFeedbackButtonStyleResult
+	options: SomeCompanionFeedbackInputField[]
+	test: Test
 }
 
-const WHITE = combineRgb(255, 255, 255)
-const BLACK = combineRgb(0, 0, 0)
-const GREEN = combineRgb(0, 150, 60)
-const RED = combineRgb(200, 0, 0)
-const YELLOW = combineRgb(230, 180, 0)
-const BLUE = combineRgb(0, 90, 200)
+const ROWS: FeedbackRow[] = [
+	{
+		id: 'layout',
+		name: 'Layout is mode N',
+		description: 'Lit while the device shows this layout; the layout presets light their picture with it.',
+		style: lit(GREEN),
+		options: [dropdown('layout', 'Layout', layoutChoices(), 160)],
+		test: (o, { status }) => status?.layout === num(o, 'layout'),
+	},
+	{
+		id: 'layout_family',
+		name: 'Layout shows N windows (any mode of the family)',
+		style: lit(GREEN),
+		options: [dropdown('windows', 'Windows', familyChoices(), 4)],
+		test: (o, { status }) => status !== null && layoutFamilyOf(status.layout)?.windows === num(o, 'windows'),
+	},
+	{
+		id: 'window_input',
+		name: 'Multiviewer: window N shows input M',
+		style: lit(GREEN),
+		options: [windowField(), inputField()],
+		test: (o, { status }) => windowOf(o, status)?.source === num(o, 'input'),
+	},
+	{
+		id: 'output_input',
+		name: 'Switcher: output N has input M',
+		style: lit(GREEN),
+		options: [outputField(), inputField()],
+		test: (o, { status }) => status?.switcher[num(o, 'output') - 1] === num(o, 'input'),
+	},
+	{
+		id: 'route_live',
+		name: 'Route live: input M on window N (on output N in switcher mode)',
+		description: 'Lit while the route the grid buttons set is live, in either work mode.',
+		style: lit(RED),
+		options: [windowField('Window (output in switcher mode)'), inputField()],
+		test: (o, { status }) => status !== null && liveInput(status, num(o, 'window')) === num(o, 'input'),
+	},
+	{
+		id: 'window_shows',
+		name: 'Window N shows its UMD label or audio meter',
+		description: "Lit while it is on screen: the master switch and the window's own switch both on.",
+		style: lit(GREEN),
+		options: [
+			windowField(),
+			dropdown('what', 'What', [
+				{ id: 'umd', label: 'UMD label' },
+				{ id: 'meter', label: 'Audio meter' },
+			]),
+		],
+		test: (o, { status }) => status !== null && SHOWN[word(o, 'what')]?.(status, num(o, 'window')) === true,
+	},
+	{
+		id: 'window_color',
+		name: 'Window N: a colour equals …',
+		style: lit(BLUE),
+		options: [
+			windowField(),
+			dropdown('kind', 'Which colour', colorKindChoices()),
+			dropdown('color', 'Equals', colorChoices(), 2),
+		],
+		test: (o, { status }) => {
+			const kind = COLOR_KINDS.find((k) => k.name === word(o, 'kind'))
+			const w = windowOf(o, status)
+			return kind !== undefined && w !== undefined && w[kind.key] === num(o, 'color')
+		},
+	},
+	{
+		id: 'window_tally',
+		name: 'Window N is in tally red, green or amber (UMD background)',
+		description: 'The UMD background the gateway gives a tally: red, green or yellow.',
+		style: lit(RED),
+		options: [windowField(), dropdown('tally', 'Tally', tallyChoices(), 'red')],
+		test: (o, { status }) =>
+			windowOf(o, status)?.umdBackgroundColor === TALLIES.find((t) => t.id === word(o, 'tally'))?.background,
+	},
+	{
+		id: 'device_switch',
+		name: 'Device switch is on (labels, meters, alarm, borders, format status, time code, lock)',
+		style: lit(GREEN),
+		options: [dropdown('what', 'Switch', switchChoices(), 'format_status')],
+		test: (o, { status }) => {
+			const sw = SWITCHES.find((s) => s.id === word(o, 'what'))
+			return status !== null && sw !== undefined && status[sw.field]
+		},
+	},
+	{
+		id: 'work_mode',
+		name: 'Work mode is …',
+		style: lit(BLUE),
+		options: [modeField],
+		test: (o, { status }) => status !== null && status.switcherMode === (word(o, 'mode') === 'switcher'),
+	},
+	{
+		id: 'window_selected',
+		name: 'Window N is selected (for the input step buttons)',
+		style: lit(YELLOW, BLACK),
+		options: [windowField()],
+		test: (o, { switcher }) => switcher.window === num(o, 'window'),
+	},
+	{
+		id: 'switcher_output_selected',
+		name: 'Switcher: output N is selected',
+		style: lit(YELLOW, BLACK),
+		options: [outputField()],
+		test: (o, { switcher }) => switcher.output === num(o, 'output'),
+	},
+	{
+		id: 'switcher_input_pending',
+		name: 'Switcher: input M is pending for the selected output',
+		style: lit(YELLOW, BLACK),
+		options: [inputField()],
+		test: (o, { switcher }) => switcher.pendingInput() === num(o, 'input'),
+	},
+	{
+		id: 'switcher_input_on_selected',
+		name: 'Switcher: the selected output has input M',
+		style: lit(GREEN),
+		options: [inputField()],
+		test: (o, { status, switcher }) =>
+			switcher.output !== null && status?.switcher[switcher.output - 1] === num(o, 'input'),
+	},
+]
+
+/** Feedback id → whether it holds for these options and this state. */
+export const FEEDBACK_TESTS: Record<string, Test> = Object.fromEntries(ROWS.map((r) => [r.id, r.test]))
+
+export const FEEDBACK_IDS: string[] = ROWS.map((r) => r.id)
+
+/** The feedbacks that follow what the buttons select (checked when the selection changes). */
+export const SELECTION_FEEDBACKS = [
+	'window_selected',
+	'switcher_output_selected',
+	'switcher_input_pending',
+	'switcher_input_on_selected',
+] as const
 
 export function feedbackDefinitions(state: () => FeedbackState): CompanionFeedbackDefinitions {
-	const test =
-		(id: string) =>
-		({ options }: { options: CompanionOptionValues }): boolean =>
-			FEEDBACK_TESTS[id](options, state())
-	return {
-		layout: {
-			type: 'boolean',
-			name: 'Layout is mode N',
-			description: 'Lit while the device shows this layout; the layout presets light their picture with it.',
-			defaultStyle: { bgcolor: GREEN, color: WHITE },
-			options: [dropdown('code', 'Layout', layoutChoices(), 160)],
-			callback: test('layout'),
-		},
-		window_input: {
-			type: 'boolean',
-			name: 'Multiviewer: window N shows input M',
-			defaultStyle: { bgcolor: GREEN, color: WHITE },
-			options: [windowField(), inputField()],
-			callback: test('window_input'),
-		},
-		output_input: {
-			type: 'boolean',
-			name: 'Switcher: output N has input M',
-			defaultStyle: { bgcolor: GREEN, color: WHITE },
-			options: [outputField(), inputField()],
-			callback: test('output_input'),
-		},
-		umd_on: {
-			type: 'boolean',
-			name: 'UMD: label of window N is shown',
-			description: "Lit while the label is on screen: all labels on and the window's own label on.",
-			defaultStyle: { bgcolor: GREEN, color: WHITE },
-			options: [windowField()],
-			callback: test('umd_on'),
-		},
-		meter_on: {
-			type: 'boolean',
-			name: 'Audio: meter of window N is shown',
-			description: "Lit while the meter is on screen: all meters on and the window's own meter on.",
-			defaultStyle: { bgcolor: GREEN, color: WHITE },
-			options: [windowField()],
-			callback: test('meter_on'),
-		},
-		locked: {
-			type: 'boolean',
-			name: 'Front panel is locked',
-			defaultStyle: { bgcolor: RED, color: WHITE },
-			options: [],
-			callback: test('locked'),
-		},
-		work_mode: {
-			type: 'boolean',
-			name: 'Work mode is …',
-			defaultStyle: { bgcolor: BLUE, color: WHITE },
-			options: [
-				dropdown('mode', 'Mode', [
-					{ id: 'multiviewer', label: 'Multiviewer' },
-					{ id: 'switcher', label: 'Switcher' },
-				]),
-			],
-			callback: test('work_mode'),
-		},
-		switcher_output_selected: {
-			type: 'boolean',
-			name: 'Switcher: output N is selected',
-			defaultStyle: { bgcolor: YELLOW, color: BLACK },
-			options: [outputField()],
-			callback: test('switcher_output_selected'),
-		},
-		switcher_input_pending: {
-			type: 'boolean',
-			name: 'Switcher: input M is pending for the selected output',
-			defaultStyle: { bgcolor: YELLOW, color: BLACK },
-			options: [inputField()],
-			callback: test('switcher_input_pending'),
-		},
-		switcher_input_on_selected: {
-			type: 'boolean',
-			name: 'Switcher: the selected output has input M',
-			defaultStyle: { bgcolor: GREEN, color: WHITE },
-			options: [inputField()],
-			callback: test('switcher_input_on_selected'),
-		},
-	}
+	return Object.fromEntries(
+		ROWS.map((r) => [
+			r.id,
+			{
+				type: 'boolean',
+				name: r.name,
+				description: r.description,
+				defaultStyle: r.style,
+				options: r.options,
+				callback: ({ options }) => r.test(options, state()),
+			},
+		]),
+	)
 }
 
 /** The lit picture of a layout button (for the layout feedback in presets). */

@@ -1,26 +1,34 @@
 // The Companion module: one LV4420 over UDP, spoken to directly (neither the
 // panel nor any gateway needs to run).
 
-import { InstanceBase, InstanceStatus, runEntrypoint, type SomeCompanionConfigField } from '@companion-module/base'
+import { InstanceBase, InstanceStatus, type SomeCompanionConfigField } from '@companion-module/base'
 import { actionDefinitions } from './actions.js'
-import { configFields, normalizeConfig, type ModuleConfig } from './config.js'
+import { configFields, deviceAddress, MANUAL, normalizeConfig, type ModuleConfig } from './config.js'
+import { discover, type FoundDevice } from './device/discovery.js'
 import { DeviceLink, type LinkState } from './device/link.js'
-import { feedbackDefinitions, FEEDBACK_TESTS } from './feedbacks.js'
+import { feedbackDefinitions, SELECTION_FEEDBACKS } from './feedbacks.js'
 import { presetDefinitions } from './presets.js'
 import { ArgumentError, planCommand } from './protocol/commands.js'
 import { parseIpv4 } from './protocol/ipv4.js'
 import type { DeviceStatus } from './protocol/status.js'
 import { SwitcherSelection } from './switcher.js'
-import { linkValues, statusValues, switcherValues, variableDefinitions } from './variables.js'
+import type { ModuleTypes } from './types.js'
+import { UpgradeScripts } from './upgrades.js'
+import { linkValues, selectionValues, statusValues, variableDefinitions } from './variables.js'
 
-const ALL_FEEDBACKS = Object.keys(FEEDBACK_TESTS)
-const SWITCHER_FEEDBACKS = ['switcher_output_selected', 'switcher_input_pending', 'switcher_input_on_selected']
+export { UpgradeScripts }
 
-export class LV4420Instance extends InstanceBase<ModuleConfig> {
+/** How long a discovery request collects answers. */
+const DISCOVERY_WAIT_MS = 1000
+
+export default class LV4420Instance extends InstanceBase<ModuleTypes> {
 	#config: ModuleConfig = normalizeConfig(undefined)
 	#link: DeviceLink | undefined
 	#status: DeviceStatus | null = null
 	readonly #switcher = new SwitcherSelection()
+	#found: FoundDevice[] = []
+	#askedAt = 0
+	#discovering: Promise<void> | undefined
 
 	async init(config: ModuleConfig): Promise<void> {
 		this.setActionDefinitions(
@@ -29,17 +37,16 @@ export class LV4420Instance extends InstanceBase<ModuleConfig> {
 				switcher: this.#switcher,
 				commands: (list) => this.#sendCommands(list),
 				switcherChanged: () => {
-					this.setVariableValues(switcherValues(this.#switcher))
-					this.checkFeedbacks(...SWITCHER_FEEDBACKS)
+					this.setVariableValues(selectionValues(this.#switcher, this.#status))
+					this.checkFeedbacks(...SELECTION_FEEDBACKS)
 				},
-				parseText: async (text) => this.parseVariablesInString(text),
 				log: (level, message) => this.log(level, message),
 			}),
 		)
 		this.setFeedbackDefinitions(feedbackDefinitions(() => ({ status: this.#status, switcher: this.#switcher })))
 		this.setVariableDefinitions(variableDefinitions())
-		this.setPresetDefinitions(presetDefinitions(this.label))
-		this.setVariableValues({ ...linkValues('none'), ...switcherValues(this.#switcher) })
+		this.setPresetDefinitions(...presetDefinitions(this.label))
+		this.setVariableValues({ ...linkValues('none', 0), ...selectionValues(this.#switcher, null) })
 		await this.configUpdated(config)
 	}
 
@@ -52,20 +59,24 @@ export class LV4420Instance extends InstanceBase<ModuleConfig> {
 		this.#config = normalizeConfig(config)
 		this.#link?.stop()
 		this.#link = undefined
-		const { host, port, localPort, pollMs } = this.#config
+		const { port, local_port, poll_ms } = this.#config
+		const host = deviceAddress(this.#config)
 		const address = parseIpv4(host)
 		if (address === null || address === 0 || address === 0xffffffff || address >>> 28 === 0xe) {
 			// Commands go to one device: a broadcast would reach every device on the LAN.
 			this.updateStatus(
 				InstanceStatus.BadConfig,
-				host ? `${host} is not one device's IPv4 address` : 'Set the device address',
+				host ? `${host} is not one device's IPv4 address` : 'Pick the device or type its address',
 			)
+			// The settings will offer the devices that answer.
+			if (this.#config.device === MANUAL && !host) this.#discover()
 			return
 		}
-		const link = new DeviceLink({ host, port, localPort, pollMs })
+		const link = new DeviceLink({ host, port, localPort: local_port, pollMs: poll_ms })
 		this.#link = link
 		link.on('log', (level, message) => this.log(level, message))
 		link.on('state', (state) => this.#showLinkState(state))
+		link.on('waiting', () => this.#showLinkState(link.state))
 		link.on('status', (status) => this.#showStatus(status))
 		this.#showLinkState('none')
 		try {
@@ -76,8 +87,34 @@ export class LV4420Instance extends InstanceBase<ModuleConfig> {
 		}
 	}
 
+	/** The settings, with the devices that answered so far; each opening asks again. */
 	getConfigFields(): SomeCompanionConfigField[] {
-		return configFields()
+		this.#discover()
+		return configFields({ devices: this.#found, askedAt: this.#askedAt, running: true }, this.#config)
+	}
+
+	/** The devices that answered the last request (for the tests and the settings). */
+	get foundDevices(): readonly FoundDevice[] {
+		return this.#found
+	}
+
+	/** Sends one discovery request unless one is collecting answers; resolves once it has. */
+	async discoverDevices(): Promise<void> {
+		this.#discover()
+		await this.#discovering
+	}
+
+	#discover(): void {
+		if (this.#discovering) return
+		this.#askedAt = Date.now()
+		const { discovery_address, port } = this.#config
+		this.#discovering = discover(discovery_address, port, DISCOVERY_WAIT_MS)
+			.then((found) => {
+				this.#found = found
+				this.log('debug', `Discovery at ${discovery_address}:${port}: ${found.length} devices answered`)
+			})
+			.catch((e: Error) => this.log('warn', `Discovery at ${discovery_address}:${port} failed: ${e.message}`))
+			.finally(() => (this.#discovering = undefined))
 	}
 
 	/** Checks every command first; sends all of them, or none when one is refused. */
@@ -99,34 +136,35 @@ export class LV4420Instance extends InstanceBase<ModuleConfig> {
 	}
 
 	#showLinkState(state: LinkState): void {
-		const where = `${this.#config.host}:${this.#config.port}`
-		this.setVariableValues(linkValues(state))
 		const link = this.#link
+		const where = `${link?.options.host}:${link?.options.port}`
+		const waiting = link?.waiting ?? 0
+		this.setVariableValues(linkValues(state, waiting))
+		const kept =
+			waiting > 0 ? `; ${waiting} change${waiting === 1 ? '' : 's'} wait${waiting === 1 ? 's' : ''} for it` : ''
 		switch (state) {
 			case 'online':
-				this.updateStatus(InstanceStatus.Ok)
+				this.updateStatus(InstanceStatus.Ok, waiting > 0 ? `${waiting} changes being sent` : null)
 				break
 			case 'stale': {
 				const seconds = link?.lastAnswer ? Math.round((Date.now() - link.lastAnswer) / 1000) : 0
-				this.updateStatus(InstanceStatus.Connecting, `No answer from ${where} for ${seconds} s`)
+				this.updateStatus(InstanceStatus.Connecting, `No answer from ${where} for ${seconds} s${kept}`)
 				break
 			}
 			case 'offline':
 				this.updateStatus(
 					InstanceStatus.Disconnected,
-					`No answer from ${where} since ${(link?.offlineSince ?? new Date()).toLocaleTimeString()}`,
+					`No answer from ${where} since ${(link?.offlineSince ?? new Date()).toLocaleTimeString()}${kept}`,
 				)
 				break
 			default:
-				this.updateStatus(InstanceStatus.Connecting, `Waiting for ${where}`)
+				this.updateStatus(InstanceStatus.Connecting, `Waiting for ${where}${kept}`)
 		}
 	}
 
 	#showStatus(status: DeviceStatus): void {
 		this.#status = status
-		this.setVariableValues(statusValues(status))
-		this.checkFeedbacks(...ALL_FEEDBACKS)
+		this.setVariableValues({ ...statusValues(status), ...selectionValues(this.#switcher, status) })
+		this.checkAllFeedbacks()
 	}
 }
-
-runEntrypoint(LV4420Instance, [])

@@ -1,9 +1,11 @@
-// The switcher workflow of the buttons: select an output, route an input to
-// it (pending, any number of outputs), then Take sends the pending routes or
-// Clear drops them.
+// What the buttons select: the switcher workflow (select an output, route an
+// input to it, pending, any number of outputs, then Take sends the pending
+// routes or Clear drops them) and the window the step buttons change.
 
 export class SwitcherSelection {
 	output: number | null = null
+	/** The window (the output in switcher mode) the input step buttons change. */
+	window = 1
 	readonly pending = new Map<number, number>() // output -> input
 
 	selectOutput(output: number): void {

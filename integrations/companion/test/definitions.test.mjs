@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict'
 import { test } from 'node:test'
 import { actionDefinitions } from '../dist/actions.js'
+import { factoryStatus } from '../dist/device/model.js'
 import { feedbackDefinitions } from '../dist/feedbacks.js'
 import { presetDefinitions } from '../dist/presets.js'
 import { planCommand } from '../dist/protocol/commands.js'
@@ -17,13 +18,12 @@ function recordingContext() {
 	const ctx = {
 		sent,
 		switcher: new SwitcherSelection(),
-		status: () => null,
+		status: () => factoryStatus(),
 		commands: (list) => {
 			for (const words of list) sent.push({ words, plan: planCommand(words) })
 			return true
 		},
 		switcherChanged: () => {},
-		parseText: async (text) => text,
 		log: () => {},
 	}
 	return ctx
@@ -37,7 +37,8 @@ test('every action with its default options sends a command the controller accep
 	for (const [id, def] of Object.entries(actions)) {
 		const before = ctx.sent.length
 		await def.callback({ id: 'a', controlId: 'c', actionId: id, options: defaults(def), surfaceId: undefined }, {})
-		if (!id.startsWith('switcher_')) assert.ok(ctx.sent.length > before, `${id} sent nothing`)
+		// Selecting sends nothing: the switcher workflow and the window the step buttons change.
+		if (!id.startsWith('switcher_') && id !== 'select_window') assert.ok(ctx.sent.length > before, `${id} sent nothing`)
 	}
 	// The switcher workflow: Take sends what was routed, in switcher mode.
 	await actions.switcher_select_output.callback({ options: { output: 5 } })
@@ -56,7 +57,14 @@ test('every action with its default options sends a command the controller accep
 test('presets name existing actions and feedbacks with their options', () => {
 	const actions = actionDefinitions(recordingContext())
 	const feedbacks = feedbackDefinitions(() => ({ status: null, switcher: new SwitcherSelection() }))
-	const presets = Object.values(presetDefinitions('lv4420'))
+	const [structure, byId] = presetDefinitions('lv4420')
+	const presets = Object.values(byId)
+	// Every preset is on a page, and every page names presets that exist.
+	const placed = structure.flatMap((section) =>
+		section.definitions.flatMap((d) => (typeof d === 'string' ? [d] : d.type === 'simple' ? d.presets : [d.presetId])),
+	)
+	for (const id of placed) assert.ok(byId[id], `no preset ${id}`)
+	assert.deepEqual(new Set(placed), new Set(Object.keys(byId)), 'presets on no page')
 	for (const preset of presets) {
 		for (const step of preset.steps)
 			for (const a of step.down) {
@@ -70,12 +78,13 @@ test('presets name existing actions and feedbacks with their options', () => {
 			for (const key of Object.keys(f.options)) assert.ok(ids.includes(key), `${preset.name}: ${f.feedbackId}.${key}`)
 		}
 	}
-	assert.equal(presets.filter((p) => p.category === 'Switcher' && p.name.startsWith('Select output')).length, 16)
-	assert.equal(presets.filter((p) => p.category === 'Switcher' && p.name.startsWith('Route input')).length, 16)
+	const switcher = structure.find((s) => s.id === 'switcher').definitions
+	assert.equal(switcher.filter((id) => byId[id].name.startsWith('Select output')).length, 16)
+	assert.equal(switcher.filter((id) => byId[id].name.startsWith('Route input')).length, 16)
 })
 
 test('each layout button shows its 72 × 72 picture, lit by the layout feedback', () => {
-	const presets = presetDefinitions('lv4420')
+	const [, presets] = presetDefinitions('lv4420')
 	for (const code of LAYOUT_CODES) {
 		const preset = presets[`layout_${code}`]
 		const unlit = Buffer.from(preset.style.png64, 'base64')

@@ -173,7 +173,8 @@ test('device model: a snapshot restore brings the model to the snapshot’s stat
 
 test('shown: a label or meter shows while the master and the window’s own switch are on', () => {
 	// The controller's documents say what it shows; the feedbacks must light alike.
-	const feedback = (id, status, window) => FEEDBACK_TESTS[id]({ window }, { status, switcher: new SwitcherSelection() })
+	const feedback = (what, status, window) =>
+		FEEDBACK_TESTS.window_shows({ window, what }, { status, switcher: new SwitcherSelection() })
 	let masterOffOwnOn = 0
 	for (const { name, status: doc } of fixture.sequences) {
 		const status = snapshotFromJson(doc)
@@ -181,13 +182,13 @@ test('shown: a label or meter shows while the master and the window’s own swit
 			const where = `${name}, window ${i + 1}`
 			assert.equal(umdShown(status, i + 1), w.umdShown, where)
 			assert.equal(meterShown(status, i + 1), w.audioMeterShown, where)
-			assert.equal(feedback('umd_on', status, i + 1), w.umdShown, `umd_on: ${where}`)
-			assert.equal(feedback('meter_on', status, i + 1), w.audioMeterShown, `meter_on: ${where}`)
+			assert.equal(feedback('umd', status, i + 1), w.umdShown, `umd_on: ${where}`)
+			assert.equal(feedback('meter', status, i + 1), w.audioMeterShown, `meter_on: ${where}`)
 			if (w.umd && !w.umdShown) masterOffOwnOn++
 		})
 	}
 	assert.ok(masterOffOwnOn > 0, 'the table has a window switched on under a master switched off')
-	assert.equal(feedback('umd_on', null, 1), false, 'no status yet')
+	assert.equal(feedback('umd', null, 1), false, 'no status yet')
 })
 
 describe('frame queue: the controller’s frames left waiting', () => {

@@ -28,13 +28,13 @@ describe('module against lv4420-sim', { skip }, () => {
 		sim = await startSim(simPath)
 		host = new FakeCompanion()
 		await host.start(
-			{ host: '127.0.0.1', port: sim.port, localPort: 0, pollMs: POLL_MS },
+			{ host: '127.0.0.1', port: sim.port, local_port: 0, poll_ms: POLL_MS },
 			{
-				layout40: ['layout', { code: 40 }],
+				layout40: ['layout', { layout: 40 }],
 				window2input9: ['window_input', { window: 2, input: 9 }],
-				umd3: ['umd_on', { window: 3 }],
-				meter3: ['meter_on', { window: 3 }],
-				locked: ['locked', {}],
+				umd3: ['window_shows', { window: 3, what: 'umd' }],
+				meter3: ['window_shows', { window: 3, what: 'meter' }],
+				locked: ['device_switch', { what: 'lock' }],
 				switcherMode: ['work_mode', { mode: 'switcher' }],
 				output3input7: ['output_input', { output: 3, input: 7 }],
 				selected3: ['switcher_output_selected', { output: 3 }],
@@ -63,7 +63,7 @@ describe('module against lv4420-sim', { skip }, () => {
 	})
 
 	test('actions reach the device and their feedbacks follow', async () => {
-		await host.executeAction('layout', { code: 40 })
+		await host.executeAction('layout', { layout: 40 })
 		await host.executeAction('umd', { window: 3, state: 'toggle' })
 		await host.executeAction('umd_text', { window: 1, text: 'CAM 1' })
 		await host.executeAction('color', { kind: 'umd-background', window: 0, color: 2 })
@@ -144,12 +144,12 @@ describe('module against lv4420-sim', { skip }, () => {
 	})
 
 	test('a loaded preset is read once its loading time is over', async () => {
-		await host.executeAction('layout', { code: 41 })
+		await host.executeAction('layout', { layout: 41 })
 		await waitFor(() => host.variables.get('layout_code') === 41, 2000, 'layout 41')
 		await host.executeAction('save_preset', { preset: 1 })
 		// Through the module's own queue, so that the save has left before the
 		// layout changes (the controller could overtake a save still queued).
-		await host.executeAction('layout', { code: 42 })
+		await host.executeAction('layout', { layout: 42 })
 		await waitFor(() => host.variables.get('layout_code') === 42, 2000, 'layout 42')
 		await host.executeAction('load_preset', { preset: 1 })
 		const loaded = Date.now()
@@ -190,7 +190,7 @@ describe('local port', { skip }, () => {
 		const taken = blocker.address().port
 		const host = new FakeCompanion()
 		try {
-			await host.start({ host: '127.0.0.1', port: sim.port, localPort: taken, pollMs: POLL_MS })
+			await host.start({ host: '127.0.0.1', port: sim.port, local_port: taken, poll_ms: POLL_MS })
 			await waitFor(() => host.status === 'ok', 5000, 'status ok')
 			assert.ok(
 				host.logs.some((l) => l.includes(`local port ${taken} is in use`)),

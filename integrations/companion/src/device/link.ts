@@ -8,12 +8,14 @@
 
 import { createSocket, type Socket } from 'node:dgram'
 import { EventEmitter } from 'node:events'
-import { CODE_OFFSET, framesIn } from '../protocol/frame.js'
+import { commandRow, frameSelector } from '../protocol/commandtable.js'
+import { BODY_OFFSET, CODE_OFFSET, framesIn } from '../protocol/frame.js'
 import * as enc from '../protocol/encoders.js'
 import { parseIpv4 } from '../protocol/ipv4.js'
 import { decodeStatus, isStatusReply, type DeviceStatus } from '../protocol/status.js'
 import { Cmd } from '../protocol/tables.js'
-import { FrameQueue, MAX_PENDING } from './queue.js'
+import { applyFrame } from './model.js'
+import { describeFrame, FrameQueue, MAX_PENDING, mergeInto, type QueueEntry } from './queue.js'
 
 export type LinkState = 'none' | 'online' | 'stale' | 'offline'
 
@@ -36,6 +38,33 @@ export interface LinkEvents {
 	status: [status: DeviceStatus]
 	state: [state: LinkState]
 	log: [level: 'info' | 'warn' | 'error' | 'debug', message: string]
+	/** How many changes wait for the device to answer. */
+	waiting: [count: number]
+}
+
+/** A frame with the time the device is busy after it (a preset load). */
+type Outgoing = Buffer & { loadingMs?: number }
+
+// Commands whose effect a reply cannot show on its own (the presets' contents,
+// the network addresses, the font size): a reply read after them counts.
+const UNVERIFIABLE = new Set<number>([Cmd.SaveCustom, Cmd.LoadCustom, Cmd.LoadDefault, Cmd.IpConfig, Cmd.FontSize])
+
+/** A command frame as a log line names it: the command's word and its values. */
+export function describeCommand(frame: Uint8Array): string {
+	const code = frame[CODE_OFFSET]
+	const row = commandRow(code)
+	if (!row) return `command 0x${code.toString(16)}`
+	const body = frame.subarray(BODY_OFFSET, frame.length - 3)
+	if (row.bodyLength >= 0 && row.bodyLength <= 3) return [row.name, ...body].join(' ')
+	const selector = frameSelector(row, frame)
+	return row.selectorByte >= 0 ? `${row.name} of window ${selector}` : row.name
+}
+
+/** Whether `status` already shows what `frame` sets. */
+export function shows(status: DeviceStatus, frame: Buffer): boolean {
+	if (UNVERIFIABLE.has(frame[CODE_OFFSET])) return true
+	const after = applyFrame(status, frame)
+	return after === status || JSON.stringify(after) === JSON.stringify(status)
 }
 
 export class DeviceLink extends EventEmitter<LinkEvents> {
@@ -60,6 +89,12 @@ export class DeviceLink extends EventEmitter<LinkEvents> {
 	#readAfterCommands = false
 	#lastSendError = ''
 	#stopped = false
+	// Changes kept while the device does not answer, as queue entries (merged by the queue's rule).
+	#held: QueueEntry[] = []
+	// Commands sent and not yet shown by a reply read after them.
+	#unconfirmed: Array<{ frame: Outgoing; resent: boolean }> = []
+	// Frames that are being sent again after an outage (logged once verified).
+	readonly #resending = new Set<Buffer>()
 
 	constructor(options: LinkOptions) {
 		super()
@@ -82,6 +117,10 @@ export class DeviceLink extends EventEmitter<LinkEvents> {
 	}
 	get offlineSince(): Date | undefined {
 		return this.#offlineSince
+	}
+	/** Changes waiting for the device to answer (kept while it does not). */
+	get waiting(): number {
+		return this.#held.length
 	}
 	get localPort(): number {
 		return this.#socket?.address().port ?? 0
@@ -117,12 +156,52 @@ export class DeviceLink extends EventEmitter<LinkEvents> {
 	 */
 	send(frames: readonly Buffer[], loadingMs = 0): void {
 		if (this.#stopped) return
-		let dropped = 0
-		frames.forEach((frame, i) => {
+		const outgoing = frames.map((frame, i): Outgoing => {
 			const loads = loadingMs > 0 && i === frames.length - 1
-			if (!this.#queue.push(loads ? Object.assign(frame, { loadingMs }) : frame, loads ? loadingMs : 0)) dropped++
+			return loads ? Object.assign(frame, { loadingMs }) : frame
 		})
+		if (this.#state !== 'online' || this.#held.length > 0) {
+			this.#hold(outgoing, `the device ${this.#state === 'none' ? 'has not answered yet' : `is ${this.#state}`}`)
+			return
+		}
+		let dropped = 0
+		for (const frame of outgoing) if (!this.#queue.push(frame, frame.loadingMs ?? 0)) dropped++
 		if (dropped > 0) this.emit('log', 'warn', `${dropped} frames not sent: ${MAX_PENDING} frames are waiting already`)
+	}
+
+	// Keeps changes as wanted until the device answers; a newer value of a
+	// setting replaces a kept one in its place.
+	#hold(frames: readonly Outgoing[], reason: string): void {
+		for (const frame of frames) {
+			const before = this.#held.length
+			const entry = describeFrame(frame, frame.loadingMs ?? 0)
+			const replaced = this.#held.find((e) => !e.ordered && e.code === entry.code && e.selector === entry.selector)
+			if (!mergeInto(this.#held, entry)) {
+				this.emit('log', 'warn', `Not kept: ${describeCommand(frame)} (${MAX_PENDING} changes wait already)`)
+				continue
+			}
+			if (this.#held.length === before && replaced)
+				this.emit(
+					'log',
+					'info',
+					`Dropped the kept ${describeCommand(replaced.frame)}: ${describeCommand(frame)} replaces it`,
+				)
+			else this.emit('log', 'warn', `Kept ${describeCommand(frame)} to send when the device answers: ${reason}`)
+		}
+		this.emit('waiting', this.#held.length)
+	}
+
+	// The device answers again: the kept changes go out in their order.
+	#sendHeld(): void {
+		if (this.#held.length === 0) return
+		const held = this.#held
+		this.#held = []
+		this.emit('log', 'info', `The device answers: sending ${held.length} kept change${held.length === 1 ? '' : 's'}`)
+		for (const { frame } of held) {
+			this.#resending.add(frame)
+			this.#queue.push(frame, (frame as Outgoing).loadingMs ?? 0)
+		}
+		this.emit('waiting', 0)
 	}
 
 	async #open(): Promise<Socket> {
@@ -152,7 +231,7 @@ export class DeviceLink extends EventEmitter<LinkEvents> {
 		}
 	}
 
-	#write(frame: Buffer & { loadingMs?: number }): void {
+	#write(frame: Outgoing): void {
 		const socket = this.#socket
 		if (!socket) return
 		socket.send(frame, this.options.port, this.options.host, (err) => {
@@ -170,6 +249,7 @@ export class DeviceLink extends EventEmitter<LinkEvents> {
 			return
 		}
 		this.#commandsSent++
+		this.#unconfirmed.push({ frame, resent: this.#resending.delete(frame) })
 		if (frame.loadingMs) this.#startLoading(frame.loadingMs)
 		// Frames queued in the same turn as this one come first.
 		else
@@ -188,12 +268,16 @@ export class DeviceLink extends EventEmitter<LinkEvents> {
 
 	#startLoading(ms: number): void {
 		this.#loading = true
+		// The device takes nothing while it loads: later frames wait.
+		this.#queue.pause()
 		if (this.#loadTimer) clearTimeout(this.#loadTimer)
 		this.#loadTimer = setTimeout(() => {
 			this.#loadTimer = undefined
 			this.#loading = false
 			this.#readAfterCommands = false
+			// The read goes first; the frames that waited follow it.
 			this.#queue.push(enc.readAll())
+			this.#queue.resume()
 		}, ms)
 	}
 
@@ -215,6 +299,13 @@ export class DeviceLink extends EventEmitter<LinkEvents> {
 		this.#answerTimer = undefined
 		this.#outstanding = false
 		this.#misses++
+		// The commands sent before this read may not have reached the device.
+		const unconfirmed = this.#unconfirmed.splice(0)
+		if (unconfirmed.length > 0)
+			this.#hold(
+				unconfirmed.map((u) => u.frame),
+				'the device did not answer after it was sent',
+			)
 		if (this.#misses >= OFFLINE_MISSES && this.#state !== 'offline') {
 			this.#offlineSince = new Date()
 			this.#setState('offline')
@@ -247,6 +338,8 @@ export class DeviceLink extends EventEmitter<LinkEvents> {
 		this.#lastAnswer = Date.now()
 		this.#setState('online')
 		if (this.#loading) return // the preset's state is read once it has loaded
+		if (fresh) this.#verify(status)
+		this.#sendHeld()
 		if (!fresh || (wasOutstanding && this.#readAfterCommands)) {
 			// The reply may predate a change sent since: read once more.
 			this.#readAfterCommands = false
@@ -258,6 +351,17 @@ export class DeviceLink extends EventEmitter<LinkEvents> {
 		this.#statusText = text
 		this.#status = status
 		this.emit('status', status)
+	}
+
+	// A reply read after every command sent so far: each shows its change, or
+	// the device (or someone else meanwhile) has another value.
+	#verify(status: DeviceStatus): void {
+		for (const { frame, resent } of this.#unconfirmed.splice(0)) {
+			if (!shows(status, frame))
+				this.emit('log', 'warn', `Not shown by the device: ${describeCommand(frame)} (it reports another value)`)
+			else if (resent)
+				this.emit('log', 'info', `Applied after the device answered again: ${describeCommand(frame)}, verified`)
+		}
 	}
 
 	#setState(state: LinkState): void {

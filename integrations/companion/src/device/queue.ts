@@ -82,6 +82,7 @@ export class FrameQueue {
 	#lastSent = -Infinity
 	#timer: NodeJS.Timeout | undefined
 	#open = false
+	#paused = false
 
 	/** `write` sends one frame; it is called at most once per `gapMs`. */
 	constructor(write: (frame: Buffer) => void, gapMs = 20) {
@@ -119,6 +120,18 @@ export class FrameQueue {
 		return queued
 	}
 
+	/** Frames wait (and keep merging) until `resume`: the device is busy. */
+	pause(): void {
+		this.#paused = true
+		if (this.#timer) clearTimeout(this.#timer)
+		this.#timer = undefined
+	}
+
+	resume(): void {
+		this.#paused = false
+		this.#pump()
+	}
+
 	clear(): void {
 		this.#open = false
 		this.#entries.length = 0
@@ -127,7 +140,7 @@ export class FrameQueue {
 	}
 
 	#pump(): void {
-		if (!this.#open || this.#timer || this.#entries.length === 0) return
+		if (!this.#open || this.#paused || this.#timer || this.#entries.length === 0) return
 		const wait = this.#lastSent + this.#gapMs - performance.now()
 		if (wait > 0) {
 			this.#timer = setTimeout(() => {

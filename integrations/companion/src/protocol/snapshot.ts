@@ -104,7 +104,7 @@ export function snapshotFromJson(object: Record<string, unknown>): DeviceStatus 
 	try {
 		return readSnapshot(object)
 	} catch (e) {
-		if (e instanceof SnapshotError) throw new Error(e.message)
+		if (e instanceof SnapshotError) throw new Error(e.message, { cause: e })
 		throw e
 	}
 }

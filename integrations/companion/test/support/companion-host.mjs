@@ -1,10 +1,12 @@
-// A stand-in for Companion's module host: runs the built module (dist/main.js)
-// as Companion does, a child process speaking the host's IPC messages, and
-// records what the module reports (status, variables, feedback values, log).
+// A stand-in for Companion's module host on the module API 2.x: it builds the
+// module's instance (the default export of dist/main.js) with a host context,
+// as Companion's module runner does, initialises it with a configuration and
+// feedback instances, runs actions and feedback checks the way Companion
+// calls them, and records what the module reports (status, variables,
+// feedback values, log lines).
 
-import { fork } from 'node:child_process'
 import { dirname, join } from 'node:path'
-import { fileURLToPath } from 'node:url'
+import { fileURLToPath, pathToFileURL } from 'node:url'
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../..')
 
@@ -29,129 +31,105 @@ export class FakeCompanion {
 	variables = new Map()
 	feedbacks = new Map() // feedback instance id -> value
 	logs = []
-	#child
+	actionDefinitions = {}
+	feedbackDefinitions = {}
+	variableDefinitions = {}
+	presets = [[], {}]
+	instance
+	#feedbackInstances = {} // id -> { feedbackId, options }
 	#nextId = 1
-	#pending = new Map()
 	#main
-	#manifest
 
-	/** The module to run: the built sources by default, or an unpacked archive (pkg/main.js, pkg/companion/manifest.json). */
-	constructor(main = join(root, 'dist/main.js'), manifest = join(root, 'companion/manifest.json')) {
+	constructor(main = join(root, 'dist/main.js')) {
 		this.#main = main
-		this.#manifest = manifest
 	}
 
 	get status() {
 		return this.statuses.at(-1)?.status
 	}
 
-	/** Starts the module and initialises it with `config` and feedback instances ({ id: [feedbackId, options] }). */
+	/**
+	 * Builds and initialises the module with `config` and feedback instances
+	 * ({ id: [feedbackId, options] }). Discovery goes to 127.0.0.1 unless the
+	 * configuration says otherwise: a test never broadcasts on the host's network.
+	 */
 	async start(config, feedbacks = {}) {
-		this.#child = fork(this.#main, [], {
-			env: {
-				...process.env,
-				MODULE_MANIFEST: this.#manifest,
-				CONNECTION_ID: 'lv4420-test',
-				VERIFICATION_TOKEN: 'test',
-			},
-			stdio: ['ignore', 'pipe', 'pipe', 'ipc'],
-		})
-		this.#child.stdout.on('data', (d) => this.logs.push(`stdout: ${d}`))
-		this.#child.stderr.on('data', (d) => this.logs.push(`stderr: ${d}`))
-		const registered = new Promise((resolve) => (this.onRegister = resolve))
-		this.#child.on('message', (msg) => this.#receive(msg))
-		await Promise.race([
-			registered,
-			new Promise((_, reject) => setTimeout(() => reject(new Error('module did not register')), 10000)),
-		])
-		const instances = {}
-		for (const [id, [feedbackId, options]] of Object.entries(feedbacks)) {
-			instances[id] = {
-				id,
-				controlId: `bank:${id}`,
-				feedbackId,
-				options,
-				isInverted: false,
-				upgradeIndex: null,
-				disabled: false,
-			}
-		}
-		await this.call('init', {
-			label: 'lv4420',
-			isFirstInit: false,
-			config,
-			lastUpgradeIndex: -1,
-			feedbacks: instances,
-			actions: {},
-		})
+		globalThis.COMPANION_LOGGER = (_source, level, message) => this.logs.push(`${level}: ${message}`)
+		const { default: Module } = await import(pathToFileURL(this.#main).href)
+		for (const [id, [feedbackId, options]] of Object.entries(feedbacks))
+			this.#feedbackInstances[id] = { feedbackId, options }
+		this.instance = new Module(this.#context())
+		await this.instance.init({ discovery_address: '127.0.0.1', ...config }, false, undefined)
+		this.#check(null)
 	}
 
 	async executeAction(actionId, options = {}) {
-		const id = `action-${this.#nextId}`
-		await this.call('executeAction', {
-			action: { id, controlId: 'bank:action', actionId, options, upgradeIndex: null, disabled: false },
-			surfaceId: undefined,
-		})
+		const def = this.actionDefinitions[actionId]
+		if (!def) throw new Error(`no action ${actionId}`)
+		const id = `action-${this.#nextId++}`
+		await def.callback(
+			{ id, controlId: 'bank:action', actionId, options, surfaceId: undefined },
+			this.#callbackContext(),
+		)
 	}
 
 	async stop() {
-		if (!this.#child || this.#child.exitCode !== null) return
-		const ended = new Promise((resolve) => this.#child.once('exit', resolve))
-		await this.call('destroy', {}).catch(() => undefined)
-		this.#child.kill('SIGTERM')
-		await ended
+		await this.instance?.destroy()
+		this.instance = undefined
 	}
 
-	/** Calls the module; resolves with its answer (rejects after 5 s). */
-	async call(name, payload) {
-		const callbackId = this.#nextId++
-		const answer = new Promise((resolve, reject) => {
-			const timer = setTimeout(() => reject(new Error(`${name}: no answer`)), 5000)
-			this.#pending.set(callbackId, { resolve, reject, timer })
-		})
-		this.#child.send({ direction: 'call', name, payload: JSON.stringify(payload), callbackId })
-		return answer
+	#callbackContext() {
+		return { setCustomVariableValue: () => undefined }
 	}
 
-	#receive(msg) {
-		if (msg.direction === 'response') {
-			const p = this.#pending.get(msg.callbackId)
-			if (!p) return
-			this.#pending.delete(msg.callbackId)
-			clearTimeout(p.timer)
-			const data = msg.payload ? JSON.parse(msg.payload) : undefined
-			if (msg.success) p.resolve(data)
-			else p.reject(new Error(data?.message ?? 'call failed'))
-			return
+	// Companion runs the callbacks of the placed feedbacks of the given kinds (all when null).
+	#check(kinds) {
+		for (const [id, { feedbackId, options }] of Object.entries(this.#feedbackInstances)) {
+			if (kinds && !kinds.includes(feedbackId)) continue
+			const def = this.feedbackDefinitions[feedbackId]
+			if (!def) throw new Error(`no feedback ${feedbackId}`)
+			const value = def.callback(
+				{ type: 'boolean', id, controlId: `bank:${id}`, feedbackId, options, previousOptions: null },
+				this.#callbackContext(),
+			)
+			this.feedbacks.set(id, value)
 		}
-		const data = msg.payload ? JSON.parse(msg.payload) : undefined
-		let answer
-		switch (msg.name) {
-			case 'register':
-				this.onRegister?.()
-				break
-			case 'set-status':
-				this.statuses.push({ ...data, at: Date.now() })
-				break
-			case 'setVariableValues':
-				for (const { id, value } of data.newValues) this.variables.set(id, value)
-				break
-			case 'updateFeedbackValues':
-				for (const { id, value } of data.values) this.feedbacks.set(id, value)
-				break
-			case 'log-message':
-				this.logs.push(`${data.level}: ${data.message}`)
-				break
-			case 'parseVariablesInString':
-				answer = { text: data.text, variableIds: [] }
-				break
+	}
+
+	#context() {
+		const ignore = () => undefined
+		return {
+			_isInstanceContext: true,
+			id: 'lv4420-test',
+			label: 'lv4420',
+			upgradeScripts: [],
+			saveConfig: ignore,
+			updateStatus: (status, message) => this.statuses.push({ status, message, at: Date.now() }),
+			oscSend: ignore,
+			recordAction: ignore,
+			setActionDefinitions: (defs) => (this.actionDefinitions = defs),
+			subscribeActions: ignore,
+			unsubscribeActions: ignore,
+			setFeedbackDefinitions: (defs) => (this.feedbackDefinitions = defs),
+			unsubscribeFeedbacks: ignore,
+			checkFeedbacks: (kinds) => this.#check(kinds),
+			checkAllFeedbacks: () => this.#check(null),
+			checkFeedbacksById: ignore,
+			setPresetDefinitions: (structure, presets) => (this.presets = [structure, presets]),
+			setVariableDefinitions: (defs) => (this.variableDefinitions = defs),
+			setVariableValues: (values) => {
+				for (const [id, value] of Object.entries(values)) {
+					if (!(id in this.variableDefinitions)) throw new Error(`variable ${id} has no definition`)
+					this.variables.set(id, value)
+				}
+			},
+			getVariableValue: (id) => this.variables.get(id),
+			sharedUdpSocketHandlers: new Map(),
+			sharedUdpSocketJoin: async () => {
+				throw new Error('not used')
+			},
+			sharedUdpSocketLeave: ignore,
+			sharedUdpSocketSend: ignore,
 		}
-		if (msg.callbackId)
-			this.#child.send({
-				direction: 'response',
-				callbackId: msg.callbackId,
-				success: true,
-				payload: JSON.stringify(answer ?? {}),
-			})
 	}
 }
