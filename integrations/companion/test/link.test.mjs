@@ -118,6 +118,12 @@ test('no heartbeat while a preset loads; the state is read once it has loaded', 
 		link.send(plan.frames, plan.loadingMs)
 		await waitFor(() => device.commands().length === 1, 2000, 'load sent')
 		const loadAt = device.frames.find((f) => f.frame[16] === 0x59).at
+		// A change asked for while the device loads waits until it has loaded,
+		// and leaves after the read that shows the loaded state.
+		link.send(frames(['layout', '40']))
+		await waitFor(() => device.commands().length === 2, 4000, 'change sent after the load')
+		const changeAt = device.frames.find((f) => f.frame[16] === 0x33).at
+		assert.ok(changeAt - loadAt >= plan.loadingMs - 5, `change sent ${changeAt - loadAt} ms after the load`)
 		await waitFor(
 			() => device.frames.some((f) => f.frame[16] === READ_ALL && f.at > loadAt),
 			4000,
@@ -125,5 +131,6 @@ test('no heartbeat while a preset loads; the state is read once it has loaded', 
 		)
 		const firstRead = device.frames.find((f) => f.frame[16] === READ_ALL && f.at > loadAt)
 		assert.ok(firstRead.at - loadAt >= plan.loadingMs - 5, `read ${firstRead.at - loadAt} ms after the load`)
+		assert.ok(firstRead.at <= changeAt, 'the read goes before the change that waited')
 	})
 })

@@ -180,6 +180,47 @@ describe('module against lv4420-sim', { skip }, () => {
 			'state read again',
 		)
 	})
+
+	test('a press during an outage is kept, sent when the device answers again, and verified', async () => {
+		const port = sim.port
+		await waitFor(() => host.variables.get('link_state') === 'online', 2000, 'online')
+		await stopSim(sim, 'SIGKILL')
+		// Sent while the link still counts as online: it goes nowhere, and the
+		// unanswered read after it makes it wanted again.
+		assert.equal(host.variables.get('link_state'), 'online')
+		await host.executeAction('layout', { layout: 61 })
+		await waitFor(
+			() =>
+				host.logs.some((l) => l.includes('Kept layout 61 to send when the device answers: the device did not answer')),
+			ANSWER_MS + POLL_MS + 1000,
+			'sent change kept',
+		)
+		await waitFor(() => host.status === 'disconnected', 3 * (POLL_MS + ANSWER_MS) + 2000, 'status disconnected')
+		// Pressed while offline: kept; a newer layout takes the older one's place.
+		await host.executeAction('layout', { layout: 82 })
+		await host.executeAction('umd_text', { window: 1, text: 'BACK' })
+		assert.ok(host.logs.some((l) => l.includes('Dropped the kept layout 61: layout 82 replaces it')))
+		assert.ok(
+			host.logs.some((l) =>
+				l.includes('Kept umd-text of window 1 to send when the device answers: the device is offline'),
+			),
+		)
+		assert.match(host.statuses.at(-1).message, /2 changes wait for it/)
+		assert.equal(host.variables.get('changes_waiting'), 2)
+
+		sim = await startSim(simPath, port)
+		await waitFor(() => host.variables.get('layout_code') === 82, POLL_MS + ANSWER_MS + 3000, 'kept layout applied')
+		await waitFor(() => host.variables.get('window_1_umd_text') === 'BACK', 2000, 'kept text applied')
+		const s = await deviceState(sim.port)
+		assert.deepEqual([s.layout, s.windows[0].umdText], [82, 'BACK'])
+		await waitFor(
+			() => host.logs.some((l) => l.includes('Applied after the device answered again: layout 82, verified')),
+			2000,
+			'verified',
+		)
+		assert.equal(host.variables.get('changes_waiting'), 0)
+		assert.equal(host.status, 'ok')
+	})
 })
 
 describe('local port', { skip }, () => {
