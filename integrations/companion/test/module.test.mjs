@@ -39,6 +39,14 @@ describe('module against lv4420-sim', { skip }, () => {
 				output3input7: ['output_input', { output: 3, input: 7 }],
 				selected3: ['switcher_output_selected', { output: 3 }],
 				pending7: ['switcher_input_pending', { input: 7 }],
+				tally4red: ['window_tally', { window: 4, tally: 'red' }],
+				tally4green: ['window_tally', { window: 4, tally: 'green' }],
+				tally4amber: ['window_tally', { window: 4, tally: 'amber' }],
+				text4black: ['window_color', { window: 4, kind: 'umd-text', color: 0 }],
+				formatOn: ['device_switch', { what: 'format_status' }],
+				timecodeOn: ['device_switch', { what: 'timecode' }],
+				meterAllOn: ['device_switch', { what: 'meter_all' }],
+				family8: ['layout_family', { windows: 8 }],
 			},
 		)
 	})
@@ -93,6 +101,39 @@ describe('module against lv4420-sim', { skip }, () => {
 		// One poll interval, plus the time an answer may take on a busy machine.
 		assert.ok(Date.now() - changed <= POLL_MS + 750, `${Date.now() - changed} ms`)
 		assert.equal(host.variables.get('window_2_input'), 9)
+	})
+
+	test('tally, colour, overlay and layout family feedbacks follow changes made with lv4420ctl', async () => {
+		const lit = (...ids) => ids.map((id) => host.feedbacks.get(id))
+		assert.deepEqual(lit('formatOn', 'timecodeOn', 'meterAllOn', 'family8'), [true, true, true, false])
+		for (const words of [
+			['color', 'umd-background', '4', 'Green'],
+			['color', 'umd-text', '4', 'Black'],
+			['format-status', 'off'],
+			['layout', '82'],
+		])
+			await ctl(ctlPath, sim.port, ...words)
+		await waitFor(() => host.variables.get('layout_code') === 82, 2000, 'state read')
+		assert.deepEqual(lit('tally4red', 'tally4green', 'tally4amber', 'text4black'), [false, true, false, true])
+		assert.deepEqual(lit('formatOn', 'timecodeOn', 'family8'), [false, true, true])
+		assert.equal(host.variables.get('window_4_umd_background_color'), 'Green')
+		assert.equal(host.variables.get('window_4_umd_text_color'), 'Black')
+		assert.equal(host.variables.get('window_4_tally'), 'green')
+		assert.equal(host.variables.get('layout_windows'), 8)
+		for (const words of [
+			['color', 'umd-background', '4', 'Yellow'],
+			['timecode', 'off'],
+		])
+			await ctl(ctlPath, sim.port, ...words)
+		await waitFor(() => host.feedbacks.get('tally4amber'), 2000, 'amber tally lit')
+		await waitFor(() => host.feedbacks.get('timecodeOn') === false, 2000, 'time code off')
+		assert.deepEqual(lit('tally4red', 'tally4green'), [false, false])
+		assert.equal(host.variables.get('window_4_tally'), 'amber')
+		for (const words of [
+			['format-status', 'on'],
+			['timecode', 'on'],
+		])
+			await ctl(ctlPath, sim.port, ...words)
 	})
 
 	test('a label or meter switched on while all are off is not lit: it is not shown', async () => {
