@@ -184,6 +184,61 @@ describe('module against lv4420-sim', { skip }, () => {
 		await host.executeAction('work_mode', { mode: 'multiviewer' })
 	})
 
+	test('the window × input grid routes in both work modes and lights while the route is live', async () => {
+		const [structure, presets] = host.presets
+		const grid = structure.find((s) => s.id === 'route-grid').definitions.find((g) => g.id === 'grid_window_5')
+		const preset = presets[grid.presetId]
+		// Companion gives each button its local variables: the group's window, the button's input.
+		const locals = { ...grid.commonVariableValues, [grid.templateVariableName]: 11 }
+		const resolve = (options) =>
+			Object.fromEntries(
+				Object.entries(options).map(([k, v]) => [
+					k,
+					v?.isExpression ? locals[/\$\(local:(\w+)\)/.exec(v.value)[1]] : v,
+				]),
+			)
+		const [press] = preset.steps[0].down
+		const [litWhen] = preset.feedbacks
+		host.addFeedback('grid5x11', litWhen.feedbackId, resolve(litWhen.options))
+		assert.equal(host.feedbacks.get('grid5x11'), false)
+		for (const mode of ['multiviewer', 'switcher']) {
+			await host.executeAction('work_mode', { mode })
+			await waitFor(() => host.variables.get('work_mode') === mode, 2000, mode)
+			await waitFor(() => host.feedbacks.get('grid5x11') === false, 2000, 'not live before the press')
+			await host.executeAction(press.actionId, resolve(press.options))
+			await waitFor(() => host.feedbacks.get('grid5x11'), 2000, `grid button lit in ${mode} mode`)
+			const s = await deviceState(sim.port)
+			assert.equal(mode === 'switcher' ? s.switcher[4] : s.windows[4].source, 11, mode)
+			// Routed elsewhere, the button goes dark.
+			await ctl(ctlPath, sim.port, mode === 'switcher' ? 'switch' : 'route', '5', '5')
+			await waitFor(() => host.feedbacks.get('grid5x11') === false, 2000, 'dark again')
+		}
+		await host.executeAction('work_mode', { mode: 'multiviewer' })
+	})
+
+	test('step buttons: next and previous layout within the family and across, next input on the selected window', async () => {
+		const layoutAfter = async (options, code) => {
+			await host.executeAction('layout_step', options)
+			await waitFor(() => host.variables.get('layout_code') === code, 2000, `layout ${code}`)
+		}
+		await host.executeAction('layout', { layout: 83 })
+		await waitFor(() => host.variables.get('layout_code') === 83, 2000, 'layout 83')
+		await layoutAfter({ direction: 1, scope: 'family' }, 80) // wraps within the 8-window family
+		await layoutAfter({ direction: -1, scope: 'family' }, 83)
+		await layoutAfter({ direction: 1, scope: 'all' }, 90) // into the next family
+		await layoutAfter({ direction: -1, scope: 'families' }, 80)
+		await layoutAfter({ direction: -1, scope: 'all' }, 61)
+
+		await host.executeAction('select_window', { window: 6 })
+		assert.equal(host.variables.get('selected_window'), 6)
+		await ctl(ctlPath, sim.port, 'route', '16', '6')
+		await waitFor(() => host.variables.get('selected_window_input') === 16, 2000, 'input 16 on window 6')
+		await host.executeAction('input_step', { direction: 1, window: 0 })
+		await waitFor(() => host.variables.get('window_6_input') === 1, 2000, 'next input wraps to 1')
+		await host.executeAction('input_step', { direction: -1, window: 7 })
+		await waitFor(() => host.variables.get('window_7_input') === 6, 2000, 'previous input on window 7')
+	})
+
 	test('a loaded preset is read once its loading time is over', async () => {
 		await host.executeAction('layout', { layout: 41 })
 		await waitFor(() => host.variables.get('layout_code') === 41, 2000, 'layout 41')

@@ -73,6 +73,12 @@ export class FakeCompanion {
 		)
 	}
 
+	/** Places a feedback (as a button with it is added) and checks it at once. */
+	addFeedback(id, feedbackId, options) {
+		this.#feedbackInstances[id] = { feedbackId, options }
+		this.#check([feedbackId])
+	}
+
 	async stop() {
 		await this.instance?.destroy()
 		this.instance = undefined
