@@ -115,7 +115,8 @@ test('heartbeat: one read-all per interval, never a second unanswered one; stale
 test('no heartbeat while a preset loads; the state is read once it has loaded', async () => {
 	await withLink({ pollMs: 50 }, async ({ device, link }) => {
 		const plan = planCommand(['load-preset', '1'])
-		link.send(plan.frames, plan.loadingMs)
+		// The hold time comes from the command table; the plan says the same.
+		link.send(plan.frames)
 		await waitFor(() => device.commands().length === 1, 2000, 'load sent')
 		const loadAt = device.frames.find((f) => f.frame[16] === 0x59).at
 		// A change asked for while the device loads waits until it has loaded,

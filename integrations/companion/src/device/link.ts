@@ -8,7 +8,7 @@
 
 import { createSocket, type Socket } from 'node:dgram'
 import { EventEmitter } from 'node:events'
-import { commandRow, frameSelector } from '../protocol/commandtable.js'
+import { commandRow, frameCode, frameSelector } from '../protocol/commandtable.js'
 import { BODY_OFFSET, CODE_OFFSET, framesIn } from '../protocol/frame.js'
 import * as enc from '../protocol/encoders.js'
 import { parseIpv4 } from '../protocol/ipv4.js'
@@ -151,14 +151,17 @@ export class DeviceLink extends EventEmitter<LinkEvents> {
 	}
 
 	/**
-	 * Queues command frames. `loadingMs` > 0: the last frame loads a preset,
-	 * which the device needs that long for; the state is read once it is over.
+	 * Queues command frames (keeps them while the device does not answer). A
+	 * preset load makes the device busy for its command row's hold time, or
+	 * `loadingMs` when longer (given for the last frame); the state is read
+	 * once it is over.
 	 */
 	send(frames: readonly Buffer[], loadingMs = 0): void {
 		if (this.#stopped) return
+		// The device is busy after a preset load for the time its command row gives.
 		const outgoing = frames.map((frame, i): Outgoing => {
-			const loads = loadingMs > 0 && i === frames.length - 1
-			return loads ? Object.assign(frame, { loadingMs }) : frame
+			const hold = Math.max(commandRow(frameCode(frame))?.holdMs ?? 0, i === frames.length - 1 ? loadingMs : 0)
+			return hold > 0 ? Object.assign(frame, { loadingMs: hold }) : frame
 		})
 		if (this.#state !== 'online' || this.#held.length > 0) {
 			this.#hold(outgoing, `the device ${this.#state === 'none' ? 'has not answered yet' : `is ${this.#state}`}`)
