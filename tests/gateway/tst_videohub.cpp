@@ -7,7 +7,7 @@
 
 #include "device/statusjson.h"
 #include "gateway/gatewayfixture.h"
-#include "gateway/routerclients.h"
+#include "gateway/protocolclients.h"
 #include "link/frame.h"
 #include "protocol/frames.h"
 #include "support/fakedevice.h"
@@ -19,8 +19,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-using routerclients::HubClient;
-using routerclients::WaitMs;
+using protocolclients::HubClient;
+using protocolclients::WaitMs;
 
 namespace
 {
@@ -112,7 +112,7 @@ bool TestVideohub::startGateway(const QStringList &extra, quint16 devicePort)
                          devicePort == 0))
         return false;
     m_port =
-        routerclients::portFromLine(m_gateway.process().lineAfter(QStringLiteral("videohub on ")));
+        protocolclients::portFromLine(m_gateway.process().lineAfter(QStringLiteral("videohub on ")));
     return m_port != 0;
 }
 

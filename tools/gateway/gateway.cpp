@@ -8,6 +8,7 @@
 #include "protocol/tables.h"
 #include "tools/gateway/httpapi.h"
 #include "tools/gateway/routerstate.h"
+#include "tools/gateway/swp08server.h"
 #include "tools/gateway/videohubserver.h"
 
 #include <QFile>
@@ -147,6 +148,13 @@ QString Gateway::startRouter()
             return error;
         note(QStringLiteral("videohub on %1")
                  .arg(listenText(*m_options.videohub, m_videohub->port())));
+    }
+    if (m_options.swp08) {
+        m_swp08 = std::make_unique<Swp08Server>(*m_router, faultLine);
+        const QString error = m_swp08->listen(*m_options.swp08);
+        if (!error.isEmpty())
+            return error;
+        note(QStringLiteral("swp08 on %1").arg(listenText(*m_options.swp08, m_swp08->port())));
     }
     return {};
 }

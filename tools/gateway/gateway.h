@@ -18,6 +18,7 @@
 
 class HttpApi;
 class RouterState;
+class Swp08Server;
 class VideohubServer;
 
 class Gateway : public QObject
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<HttpApi> m_http;
     std::unique_ptr<RouterState> m_router; // with a router server only
     std::unique_ptr<VideohubServer> m_videohub;
+    std::unique_ptr<Swp08Server> m_swp08;
     // API commands waiting for a reply that shows them.
     struct PendingCommand {
         QVector<QByteArray> frames;

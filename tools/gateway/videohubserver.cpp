@@ -2,19 +2,10 @@
 
 #include "tools/gateway/routerstate.h"
 
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
-
 using namespace videohub;
 
 namespace
 {
-
-// The kernel's share of a client's unsent output: small, so that a client
-// that does not read shows in the socket's own count soon.
-constexpr int SocketSendBuffer = 64 * 1024;
-constexpr int ReadChunk = 16 * 1024;
 
 QVector<int> allPorts()
 {
@@ -24,127 +15,74 @@ QVector<int> allPorts()
     return ports;
 }
 
-QString peerOf(const QTcpSocket *socket)
-{
-    return QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
-}
-
 } // namespace
 
-VideohubServer::VideohubServer(RouterState &router, const QString &model, Note note,
+VideohubServer::VideohubServer(RouterState &router, const QString &model, RouterClients::Note note,
                                QObject *parent)
-    : QObject(parent), m_router(router), m_model(model), m_note(std::move(note))
+    : QObject(parent), m_router(router), m_model(model),
+      m_clients(QStringLiteral("videohub"), router, std::move(note))
 {
+    connect(&m_clients, &RouterClients::connected, this, &VideohubServer::greet);
+    connect(&m_clients, &RouterClients::received, this, &VideohubServer::read);
+    connect(&m_clients, &RouterClients::gone, this,
+            [this](quint64 client) { m_readers.erase(client); });
+
     connect(&m_router, &RouterState::presenceChanged, this, [this](bool present) {
-        broadcast([this, present](const Client &c) {
+        m_clients.broadcast([this, present](quint64 c) {
             return present ? deviceBlock() + stateBlocks(c) : deviceBlock();
         });
     });
-    const auto whenPresent = [this](const std::function<QByteArray(const Client &)> &bytes) {
-        if (m_router.present())
-            broadcast(bytes);
-    };
-    connect(&m_router, &RouterState::outputsRemapped, this, [this, whenPresent] {
-        whenPresent(
-            [this](const Client &) { return outputLabels(allPorts()) + routing(allPorts()); });
+    connect(&m_router, &RouterState::outputsRemapped, this, [this] {
+        whenPresent([this](quint64) { return outputLabels(allPorts()) + routing(allPorts()); });
     });
     connect(&m_router, &RouterState::deviceNameChanged, this,
-            [this, whenPresent] { whenPresent([this](const Client &) { return deviceBlock(); }); });
-    connect(&m_router, &RouterState::routesChanged, this,
-            [this, whenPresent](const QVector<int> &outputs) {
-                whenPresent([this, outputs](const Client &) { return routing(outputs); });
-            });
+            [this] { whenPresent([this](quint64) { return deviceBlock(); }); });
+    connect(&m_router, &RouterState::routesChanged, this, [this](const QVector<int> &outputs) {
+        whenPresent([this, outputs](quint64) { return routing(outputs); });
+    });
     connect(&m_router, &RouterState::outputLabelsChanged, this,
-            [this, whenPresent](const QVector<int> &outputs) {
-                whenPresent([this, outputs](const Client &) { return outputLabels(outputs); });
+            [this](const QVector<int> &outputs) {
+                whenPresent([this, outputs](quint64) { return outputLabels(outputs); });
             });
-    connect(&m_router, &RouterState::locksChanged, this,
-            [this, whenPresent](const QVector<int> &outputs) {
-                whenPresent([this, outputs](const Client &c) { return locks(c, outputs); });
-            });
-    // Input labels are the gateway's: shown whether the device answers or not.
+    connect(&m_router, &RouterState::locksChanged, this, [this](const QVector<int> &outputs) {
+        whenPresent([this, outputs](quint64 c) { return locks(c, outputs); });
+    });
     connect(&m_router, &RouterState::inputLabelsChanged, this, [this](const QVector<int> &inputs) {
-        if (m_router.present())
-            broadcast([this, inputs](const Client &) { return inputLabels(inputs); });
+        whenPresent([this, inputs](quint64) { return inputLabels(inputs); });
     });
 }
 
-VideohubServer::~VideohubServer()
-{
-    for (Client &c : m_clients) {
-        c.socket->disconnect(this);
-        m_router.clientGone(c.id);
-    }
-}
+VideohubServer::~VideohubServer() = default;
 
 QString VideohubServer::listen(const ListenAddress &address)
 {
-    m_server = new QTcpServer(this);
-    if (!m_server->listen(address.host, address.port))
-        return QStringLiteral("cannot serve Videohub on TCP %1:%2: %3")
-            .arg(address.host.toString())
-            .arg(address.port)
-            .arg(m_server->errorString());
-    connect(m_server, &QTcpServer::newConnection, this, &VideohubServer::accept);
-    return {};
+    return m_clients.listen(address);
 }
 
-quint16 VideohubServer::port() const
+void VideohubServer::whenPresent(const std::function<QByteArray(quint64 client)> &bytes)
 {
-    return m_server ? m_server->serverPort() : 0;
+    // Nothing but the device block is shown while the device is away.
+    if (m_router.present())
+        m_clients.broadcast(bytes);
 }
 
-void VideohubServer::accept()
+void VideohubServer::greet(quint64 client)
 {
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        if (m_clients.size() >= size_t(MaxClients)) {
-            m_note(QStringLiteral("videohub: all %1 places taken; %2 refused")
-                       .arg(MaxClients)
-                       .arg(peerOf(socket)));
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SocketSendBuffer);
-        socket->setReadBufferSize(ReadChunk);
-        m_clients.push_back(Client{});
-        Client &client = m_clients.back();
-        client.socket = socket;
-        client.id = m_router.newClient();
-        connect(socket, &QTcpSocket::readyRead, this, [this, &client] { read(client); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
-        sendPrelude(client);
-    }
+    QByteArray out = block(PreambleHeader, {QStringLiteral("Version: 2.8")}) + deviceBlock();
+    if (m_router.present())
+        out += stateBlocks(client);
+    m_clients.write(client, out + block(EndPreludeHeader, {}));
 }
 
-void VideohubServer::forget(QTcpSocket *socket)
+void VideohubServer::read(quint64 client, const QByteArray &bytes)
 {
-    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
-        if (it->socket != socket)
-            continue;
-        const quint64 id = it->id;
-        m_clients.erase(it);
-        socket->deleteLater();
-        // Its locks go with it (and every other client is told).
-        m_router.clientGone(id);
-        return;
-    }
+    m_readers[client].feed(bytes.constData(), int(bytes.size()), [this, client](const Block &b) {
+        if (m_clients.has(client))
+            handle(client, b);
+    });
 }
 
-void VideohubServer::read(Client &client)
-{
-    // A client that sends faster than it reads is not read further once dropped.
-    while (!client.dropped && client.socket->bytesAvailable() > 0) {
-        const QByteArray bytes = client.socket->read(ReadChunk);
-        client.reader.feed(bytes.constData(), int(bytes.size()),
-                           [this, &client](const Block &block) {
-                               if (!client.dropped)
-                                   handle(client, block);
-                           });
-    }
-}
-
-void VideohubServer::handle(Client &client, const Block &block)
+void VideohubServer::handle(quint64 client, const Block &block)
 {
     const Request request = readRequest(block);
     QVector<RouterState::Route> routes;
@@ -157,10 +95,10 @@ void VideohubServer::handle(Client &client, const Block &block)
     case Request::Kind::Ignored:
         return;
     case Request::Kind::Invalid:
-        write(client, nak());
+        m_clients.write(client, nak());
         return;
     case Request::Kind::Ping:
-        write(client, ack());
+        m_clients.write(client, ack());
         return;
     case Request::Kind::Dump: {
         QByteArray answer;
@@ -177,41 +115,36 @@ void VideohubServer::handle(Client &client, const Block &block)
             answer = locks(client, allPorts());
         else
             answer = routing(allPorts());
-        write(client, ack() + answer);
+        m_clients.write(client, ack() + answer);
         return;
     }
     case Request::Kind::Routes: {
-        if (!m_router.checkRoutes(client.id, routes).isEmpty()) {
-            write(client, nak());
+        if (!m_router.checkRoutes(client, routes).isEmpty()) {
+            m_clients.write(client, nak());
             return;
         }
-        write(client, ack());
+        m_clients.write(client, ack());
         // What no reply showed is answered with what the device reports.
-        QPointer<QTcpSocket> socket = client.socket;
-        m_router.takeRoutes(routes, [this, socket](const QVector<int> &unmet) {
-            if (unmet.isEmpty() || !socket)
-                return;
-            for (Client &c : m_clients) {
-                if (c.socket == socket)
-                    write(c, routing(unmet, true));
-            }
+        m_router.takeRoutes(routes, [this, client](const QVector<int> &unmet) {
+            if (!unmet.isEmpty() && m_router.present())
+                m_clients.write(client, routing(unmet, true));
         });
         return;
     }
     case Request::Kind::InputLabels:
         if (!RouterState::checkInputLabels(labels).isEmpty()) {
-            write(client, nak());
+            m_clients.write(client, nak());
             return;
         }
-        write(client, ack());
+        m_clients.write(client, ack());
         m_router.setInputLabels(labels);
         return;
     case Request::Kind::OutputLabels:
-        if (!m_router.checkOutputLabels(client.id, labels).isEmpty()) {
-            write(client, nak());
+        if (!m_router.checkOutputLabels(client, labels).isEmpty()) {
+            m_clients.write(client, nak());
             return;
         }
-        write(client, ack());
+        m_clients.write(client, ack());
         m_router.setOutputLabels(labels);
         return;
     case Request::Kind::Locks: {
@@ -221,55 +154,17 @@ void VideohubServer::handle(Client &client, const Block &block)
                                  : RouterState::LockChange::Force;
         };
         for (const Request::Entry &e : request.entries) {
-            if (!m_router.canChangeLock(client.id, e.port, change(e.lock))) {
-                write(client, nak());
+            if (!m_router.canChangeLock(client, e.port, change(e.lock))) {
+                m_clients.write(client, nak());
                 return;
             }
         }
-        write(client, ack());
+        m_clients.write(client, ack());
         for (const Request::Entry &e : request.entries)
-            m_router.changeLock(client.id, e.port, change(e.lock));
+            m_router.changeLock(client, e.port, change(e.lock));
         return;
     }
     }
-}
-
-void VideohubServer::write(Client &client, const QByteArray &bytes)
-{
-    if (client.dropped || bytes.isEmpty())
-        return;
-    client.socket->write(bytes);
-    if (client.socket->bytesToWrite() <= MaxUnsentBytes)
-        return;
-    client.dropped = true;
-    m_note(QStringLiteral("videohub: %1 does not read what it is sent (%2 bytes waiting); "
-                          "dropped")
-               .arg(peerOf(client.socket))
-               .arg(client.socket->bytesToWrite()));
-    // Closed once this turn of the event loop is over: the caller may be
-    // walking the clients.
-    QPointer<QTcpSocket> socket = client.socket;
-    QMetaObject::invokeMethod(
-        this,
-        [socket] {
-            if (socket)
-                socket->abort();
-        },
-        Qt::QueuedConnection);
-}
-
-void VideohubServer::broadcast(const std::function<QByteArray(const Client &)> &bytes)
-{
-    for (Client &c : m_clients)
-        write(c, bytes(c));
-}
-
-void VideohubServer::sendPrelude(Client &client)
-{
-    QByteArray out = block(PreambleHeader, {QStringLiteral("Version: 2.8")}) + deviceBlock();
-    if (m_router.present())
-        out += stateBlocks(client);
-    write(client, out + block(EndPreludeHeader, {}));
 }
 
 QByteArray VideohubServer::deviceBlock() const
@@ -285,7 +180,7 @@ QByteArray VideohubServer::deviceBlock() const
          QStringLiteral("Video monitoring outputs: 0"), QStringLiteral("Serial ports: 0")});
 }
 
-QByteArray VideohubServer::stateBlocks(const Client &client) const
+QByteArray VideohubServer::stateBlocks(quint64 client) const
 {
     return inputLabels(allPorts()) + outputLabels(allPorts()) + locks(client, allPorts()) +
            routing(allPorts());
@@ -307,14 +202,14 @@ QByteArray VideohubServer::outputLabels(const QVector<int> &outputs) const
     return block(OutputLabelsHeader, lines);
 }
 
-QByteArray VideohubServer::locks(const Client &client, const QVector<int> &outputs) const
+QByteArray VideohubServer::locks(quint64 client, const QVector<int> &outputs) const
 {
     QStringList lines;
     for (const int o : outputs) {
         const quint64 owner = m_router.lockOwner(o);
-        lines << QStringLiteral("%1 %2").arg(o).arg(owner == 0           ? QLatin1Char('U')
-                                                    : owner == client.id ? QLatin1Char('O')
-                                                                         : QLatin1Char('L'));
+        lines << QStringLiteral("%1 %2").arg(o).arg(owner == 0        ? QLatin1Char('U')
+                                                    : owner == client ? QLatin1Char('O')
+                                                                      : QLatin1Char('L'));
     }
     return block(LocksHeader, lines);
 }

@@ -1,11 +1,11 @@
-#include "gateway/routerclients.h"
+#include "gateway/protocolclients.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QTimer>
 
-namespace routerclients
+namespace protocolclients
 {
 
 namespace
@@ -101,7 +101,9 @@ QByteArray swpFrame(const QByteArray &data)
     for (const char c : body)
         sum += uchar(c);
     body.append(char(-sum & 0xFF));
-    QByteArray out{Dle, Stx};
+    QByteArray out;
+    out.append(Dle);
+    out.append(Stx);
     for (const char c : body) {
         out.append(c);
         if (c == Dle)
@@ -194,4 +196,4 @@ int SwpClient::waitFor(const std::function<bool(const Message &)> &test, int fro
     return found;
 }
 
-} // namespace routerclients
+} // namespace protocolclients

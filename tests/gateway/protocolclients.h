@@ -11,7 +11,7 @@
 #include <QTcpSocket>
 #include <functional>
 
-namespace routerclients
+namespace protocolclients
 {
 
 // How long a test waits for an answer.
@@ -77,4 +77,4 @@ private:
     QList<Message> m_messages;
 };
 
-} // namespace routerclients
+} // namespace protocolclients
