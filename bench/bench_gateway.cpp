@@ -21,6 +21,12 @@
 //                       Then a flood it cannot keep up with, and one probe
 //                       label: whether the probe still reached the device.
 //   BM_Idle             10 s with the default heartbeat: processor use.
+//   BM_HttpApi          the HTTP API: status requests a second from 16
+//                       keep-alive clients; a status request's time (p99 of
+//                       200, each on a new connection) while 400 idle and 16
+//                       slowloris connections are open; a command (?wait=0)
+//                       to its frame on the wire, p99 of 50; the gateway's
+//                       resident memory with 1,000 connections opened.
 
 #include "device/devicemodel.h"
 #include "gateway/gatewayfixture.h"
@@ -35,6 +41,7 @@
 #include <QUdpSocket>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -43,6 +50,7 @@
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -367,6 +375,196 @@ void BM_Idle(benchmark::State &state)
     }
 }
 
+// A blocking TCP connection to 127.0.0.1:`port`; -1 when refused.
+int connectTo(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    const timeval limit{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends `request` and reads one whole answer (its header and a body of
+// Content-Length bytes); false when the connection failed.
+bool roundTrip(int fd, const std::string &request)
+{
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
+        return false;
+    std::string in;
+    char buf[16384];
+    size_t need = std::string::npos;
+    while (need == std::string::npos || in.size() < need) {
+        const ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+        if (n <= 0)
+            return false;
+        in.append(buf, size_t(n));
+        const size_t end = in.find("\r\n\r\n");
+        if (need == std::string::npos && end != std::string::npos) {
+            const size_t at = in.find("Content-Length: ");
+            if (at == std::string::npos || at > end)
+                return false;
+            need = end + 4 + std::stoul(in.substr(at + 16));
+        }
+    }
+    return in.compare(0, 12, "HTTP/1.1 200") == 0 || in.compare(0, 12, "HTTP/1.1 202") == 0;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+qint64 realtimeNs()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+double residentMiB(qint64 pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return -1;
+}
+
+void BM_HttpApi(benchmark::State &state)
+{
+    // 1,000 connections and more: as many descriptors as this process may have.
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+
+    for (auto _ : state) {
+        RecordingDevice device;
+        gw::Gateway gateway;
+        if (!startWithLanHeartbeat(state, gateway, device))
+            return;
+        const quint16 port = gateway.httpPort();
+        const std::string status = "GET /api/v1/status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+        // 16 keep-alive clients for 2 s.
+        std::atomic<int> answered{0};
+        {
+            std::vector<std::thread> clients;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            for (int c = 0; c < 16; ++c) {
+                clients.emplace_back([&] {
+                    const int fd = connectTo(port);
+                    while (fd >= 0 && std::chrono::steady_clock::now() < until &&
+                           roundTrip(fd, status))
+                        ++answered;
+                    if (fd >= 0)
+                        ::close(fd);
+                });
+            }
+            for (std::thread &t : clients)
+                t.join();
+        }
+        state.counters["status_per_s"] = answered / 2.0;
+
+        // 400 idle and 16 slowloris connections, then status requests.
+        std::vector<int> idle, slow;
+        for (int i = 0; i < 400; ++i)
+            idle.push_back(connectTo(port));
+        for (int i = 0; i < 16; ++i) {
+            slow.push_back(connectTo(port));
+            ::send(slow.back(), "GET /api/v1/status HTTP/1.1\r\nX: ", 32, MSG_NOSIGNAL);
+        }
+        std::atomic<bool> stopSlow{false};
+        std::thread dripper([&] {
+            while (!stopSlow) {
+                for (const int fd : slow)
+                    ::send(fd, "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                for (int i = 0; i < 50 && !stopSlow; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        std::vector<double> times;
+        const std::string once =
+            "GET /api/v1/status HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        for (int i = 0; i < 200; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const int fd = connectTo(port);
+            const bool ok = fd >= 0 && roundTrip(fd, once);
+            if (fd >= 0)
+                ::close(fd);
+            times.push_back(ok ? std::chrono::duration<double, std::milli>(
+                                     std::chrono::steady_clock::now() - t0)
+                                     .count()
+                               : 1e9);
+        }
+        stopSlow = true;
+        dripper.join();
+        for (const int fd : idle)
+            ::close(fd);
+        for (const int fd : slow)
+            ::close(fd);
+        state.counters["status_p99_ms_crowded"] = percentile(times, 0.99);
+
+        // A command to its frame on the wire, the queue empty each time.
+        std::vector<double> wire;
+        const int fd = connectTo(port);
+        for (int i = 0; i < 50 && fd >= 0; ++i) {
+            const std::string body =
+                std::string(R"({"command":"layout","args":[")") + (i % 2 ? "40" : "42") + "\"]}";
+            const std::string post =
+                "POST /api/v1/command?wait=0 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                "application/json\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\n\r\n" + body;
+            const qint64 t0 = realtimeNs();
+            if (!roundTrip(fd, post))
+                break;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            qint64 at = 0;
+            while (at == 0 && std::chrono::steady_clock::now() < deadline) {
+                for (const RecordingDevice::Received &f : device.frames()) {
+                    if (f.code == lv::CmdLayoutMode && f.ns >= t0) {
+                        at = f.ns;
+                        break;
+                    }
+                }
+                if (at == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            wire.push_back(at == 0 ? 1e9 : double(at - t0) / 1e6);
+            // Past the pacing gap and the read-back before the next one.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (fd >= 0)
+            ::close(fd);
+        state.counters["command_to_wire_p99_ms"] = percentile(wire, 0.99);
+
+        // Memory with 1,000 connections opened (the gateway keeps its bound).
+        std::vector<int> many;
+        for (int i = 0; i < 1000; ++i)
+            many.push_back(connectTo(port));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        state.counters["rss_MiB_1000_connections"] = residentMiB(gateway.process().pid());
+        for (const int c : many) {
+            if (c >= 0)
+                ::close(c);
+        }
+        gateway.stop();
+    }
+}
+
 BENCHMARK(BM_TslLabelChanges)
     ->Iterations(1)
     ->Repetitions(3)
@@ -375,6 +573,7 @@ BENCHMARK(BM_TslLabelChanges)
     ->UseRealTime();
 BENCHMARK(BM_TslUdpLossless)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Idle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HttpApi)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

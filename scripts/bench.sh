@@ -164,6 +164,16 @@ for name, b in pick(load("bench_gateway") or []).items():
     if "idle_cpu_pct" in b:
         add("gateway idle with the heartbeat, processor", b["idle_cpu_pct"],
             "%.3f%% of a core" % b["idle_cpu_pct"], "<= 1%", 1)
+    if "status_per_s" in b:
+        add("gateway API: status requests a second, 16 keep-alive clients", b["status_per_s"],
+            "%.0f/s" % b["status_per_s"], ">= 5,000/s", 5000, at_most=False)
+        add("gateway API: status request with 400 idle and 16 slowloris connections, p99",
+            b["status_p99_ms_crowded"], "%.1f ms" % b["status_p99_ms_crowded"], "<= 20 ms", 20)
+        add("gateway API: command to its frame on the wire (queue empty), p99",
+            b["command_to_wire_p99_ms"], "%.1f ms" % b["command_to_wire_p99_ms"], "<= 5 ms", 5)
+        add("gateway API: resident memory with 1,000 connections opened",
+            b["rss_MiB_1000_connections"], "%.1f MiB" % b["rss_MiB_1000_connections"],
+            "<= 64 MiB", 64)
 
 # The panel's operations: goals by what the benchmark's name says it
 # measures, the first pattern that matches the whole name.

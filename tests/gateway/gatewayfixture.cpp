@@ -13,6 +13,11 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace gw
 {
@@ -279,6 +284,77 @@ void sendDatagram(quint16 port, const QByteArray &bytes)
 {
     QUdpSocket socket;
     QCOMPARE(socket.writeDatagram(bytes, QHostAddress::LocalHost, port), qint64(bytes.size()));
+}
+
+namespace
+{
+int boundLoopbackUdp(quint16 *port)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0)
+        return -1;
+    socklen_t len = sizeof(a);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    if (port)
+        *port = ntohs(a.sin_port);
+    return fd;
+}
+} // namespace
+
+UdpRelay::~UdpRelay()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    for (const int fd : {m_front, m_back}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+bool UdpRelay::start(quint16 devicePort)
+{
+    m_device = devicePort;
+    m_front = boundLoopbackUdp(&m_port);
+    m_back = boundLoopbackUdp(nullptr);
+    if (m_front < 0 || m_back < 0)
+        return false;
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+void UdpRelay::run()
+{
+    sockaddr_in client{};
+    bool known = false;
+    sockaddr_in device{};
+    device.sin_family = AF_INET;
+    device.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    device.sin_port = htons(m_device);
+    char data[4096];
+    while (!m_stop) {
+        pollfd fds[2] = {{m_front, POLLIN, 0}, {m_back, POLLIN, 0}};
+        if (::poll(fds, 2, 50) <= 0)
+            continue;
+        if (fds[0].revents & POLLIN) {
+            socklen_t len = sizeof(client);
+            const ssize_t n = ::recvfrom(m_front, data, sizeof(data), 0,
+                                         reinterpret_cast<sockaddr *>(&client), &len);
+            known = n >= 0;
+            if (n >= 0 && !m_cut)
+                ::sendto(m_back, data, size_t(n), 0, reinterpret_cast<sockaddr *>(&device),
+                         sizeof(device));
+        }
+        if (fds[1].revents & POLLIN) {
+            const ssize_t n = ::recv(m_back, data, sizeof(data), 0);
+            if (n >= 0 && known && !m_cut)
+                ::sendto(m_front, data, size_t(n), 0, reinterpret_cast<sockaddr *>(&client),
+                         sizeof(client));
+        }
+    }
 }
 
 } // namespace gw

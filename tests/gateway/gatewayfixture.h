@@ -12,7 +12,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTcpSocket>
+#include <QUdpSocket>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace gw
 {
@@ -122,5 +125,34 @@ CtlResult ctl(quint16 port, const QStringList &arguments);
 
 // A UDP datagram to 127.0.0.1:`port`.
 void sendDatagram(quint16 port, const QByteArray &bytes);
+
+// A cable between the gateway and a device on loopback that can be cut:
+// datagrams to port() go to the device, the device's answers go back to
+// whoever sent last; while cut, both ways are dropped. It runs on a thread
+// of its own, so it carries traffic while the test waits without an event
+// loop.
+class UdpRelay
+{
+public:
+    UdpRelay() = default;
+    UdpRelay(const UdpRelay &) = delete;
+    UdpRelay &operator=(const UdpRelay &) = delete;
+    ~UdpRelay();
+
+    bool start(quint16 devicePort);
+    quint16 port() const { return m_port; }
+    void setCut(bool cut) { m_cut = cut; }
+
+private:
+    void run();
+
+    int m_front = -1;
+    int m_back = -1;
+    quint16 m_port = 0;
+    quint16 m_device = 0;
+    std::atomic<bool> m_cut{false};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 } // namespace gw

@@ -12,6 +12,7 @@
 #include "protocol/tables.h"
 #include "support/fakedevice.h"
 #include "support/simulator.h"
+#include "tools/gateway/apistate.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -71,6 +72,7 @@ private slots:
     void tallyRestoresColour();
     void tallyAndLabelHeldThroughChanges();
     void tallyOffAfterGatewayRestart();
+    void cutCable();
     void statusMatchesController();
     void beforeFirstAnswer();
     void commandReachesDevice();
@@ -408,6 +410,45 @@ void TestGateway::tallyAndLabelHeldThroughChanges()
     QTRY_COMPARE_WITH_TIMEOUT(window2(), QStringLiteral("CAM 2 5/1"), WaitMs);
 }
 
+void TestGateway::cutCable()
+{
+    // The gateway reaches the device through a cable this test can cut.
+    SimProcess sim{QStringLiteral(SIM_PATH)};
+    QVERIFY2(sim.startOnLoopback(), sim.output().constData());
+    gw::UdpRelay cable;
+    QVERIFY(cable.start(sim.port()));
+    gw::Gateway gateway;
+    QVERIFY(gateway.start(cable.port()));
+    const auto window2 = [&] {
+        const WindowStatus w = sim.state()->windows[1];
+        return QStringLiteral("%1 %2/%3")
+            .arg(w.umdText)
+            .arg(w.umdBackgroundColor)
+            .arg(w.umdTextColor);
+    };
+    const WindowStatus before = sim.state()->windows[1];
+    const QString base =
+        QStringLiteral("%1/%2").arg(before.umdBackgroundColor).arg(before.umdTextColor);
+    gw::sendDatagram(gateway.tslUdpPort(), v5({{2, textTally(1), QStringLiteral("CAM 2")}}));
+    QTRY_COMPARE_WITH_TIMEOUT(window2(), QStringLiteral("CAM 2 2/7"), WaitMs);
+
+    // Cut: what the studio sends meanwhile is held, a command is never
+    // answered 200, and the link goes offline.
+    cable.setCut(true);
+    gw::sendDatagram(gateway.tslUdpPort(), v5({{2, 0, QStringLiteral("CAM 2B")}}));
+    const int status =
+        gw::command(gateway.httpPort(), R"({"command": "layout", "args": ["42"]})").status;
+    QVERIFY2(status == 503 || status == 504, QByteArray::number(status).constData());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        gw::http(gateway.httpPort(), "GET", "/api/v1/status").body.contains("offline"), 15000);
+    QCOMPARE(window2(), QStringLiteral("CAM 2 2/7"));
+
+    // Mended: the held label and tally off reach the device, and the
+    // window's own colours come back.
+    cable.setCut(false);
+    QTRY_COMPARE_WITH_TIMEOUT(window2(), QStringLiteral("CAM 2B ") + base, WaitMs);
+}
+
 void TestGateway::tallyOffAfterGatewayRestart()
 {
     const QString stateFile = m_dir.filePath(QStringLiteral("gateway-state.json"));
@@ -736,7 +777,7 @@ void TestGateway::eventFeedPlaces()
     gw::Gateway gateway;
     QVERIFY(gateway.start(m_simPort));
     std::vector<std::unique_ptr<gw::EventFeed>> feeds;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < ApiState::MaxFeedClients; ++i) {
         feeds.push_back(std::make_unique<gw::EventFeed>());
         feeds.back()->open(gateway.httpPort());
         QTRY_COMPARE_WITH_TIMEOUT(feeds.back()->status(), 200, WaitMs);
@@ -744,7 +785,10 @@ void TestGateway::eventFeedPlaces()
     // All places taken: a fifth feed is refused, and the status still answers.
     const gw::HttpReply fifth = gw::http(gateway.httpPort(), "GET", "/api/v1/events");
     QCOMPARE(fifth.status, 503);
-    QVERIFY(fifth.json().value(QLatin1String("error")).toString().contains(QLatin1String("4")));
+    QVERIFY(fifth.json()
+                .value(QLatin1String("error"))
+                .toString()
+                .contains(QString::number(ApiState::MaxFeedClients)));
     QCOMPARE(gw::http(gateway.httpPort(), "GET", "/api/v1/status").status, 200);
     QCOMPARE(gw::command(gateway.httpPort(), R"({"command": "layout", "args": ["4"]})").status,
              200);
@@ -784,6 +828,8 @@ void TestGateway::slowClientsDoNotStall()
         slow.back()->write("GET /api/v1/status HTTP/1.1\r\nX-Slow: ");
         QVERIFY(slow.back()->waitForBytesWritten(WaitMs));
     }
+    // Answered after the gateway has read what the slow ones sent so far.
+    QCOMPARE(gw::http(gateway.httpPort(), "GET", "/api/v1/status").status, 200);
     for (int i = 0; i < 300; ++i) {
         idle.push_back(connected());
         QVERIFY(idle.back());

@@ -17,7 +17,8 @@
 class ApiState
 {
 public:
-    static constexpr int MaxFeedClients = 4;
+    // Feeds cost a socket each; the bound keeps a runaway client in check.
+    static constexpr int MaxFeedClients = 32;
     static constexpr int MaxCommandEvents = 64;
 
     struct Snapshot {

@@ -82,6 +82,7 @@ public:
 
     State state() const { return m_state; }
     qint64 waitingSince() const { return m_waitingSince; }
+    const QHostAddress &peer() const { return m_peer; }
     bool started() const { return m_reader.started(); }
 
     void respond(const HttpResponse &response, const HttpRequest &request)
@@ -368,16 +369,26 @@ void HttpServer::close()
 void HttpServer::accept()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        if (m_connections.size() >= MaxConnections && !makeRoom()) {
-            socket->abort();
-            socket->deleteLater();
+        auto *connection = new HttpConnection(socket, this);
+        // One address may not crowd out the others: past its share, its own
+        // longest-idle connection makes room.
+        QList<HttpConnection *> same;
+        for (HttpConnection *c : std::as_const(m_connections)) {
+            if (c->peer() == connection->peer())
+                same.append(c);
+        }
+        const bool room = same.size() >= MaxPerAddress             ? makeRoom(same)
+                          : m_connections.size() >= MaxConnections ? makeRoom(m_connections)
+                                                                   : true;
+        if (!room) {
+            delete connection;
             continue;
         }
-        m_connections.append(new HttpConnection(socket, this));
+        m_connections.append(connection);
     }
 }
 
-bool HttpServer::makeRoom()
+bool HttpServer::makeRoom(const QList<HttpConnection *> &among)
 {
     // The client that has waited longest without sending anything goes;
     // failing that, the one longest in the middle of sending a request.
@@ -386,14 +397,14 @@ bool HttpServer::makeRoom()
     const auto key = [](const HttpConnection *c) {
         return std::make_pair(c->started(), c->waitingSince());
     };
-    for (HttpConnection *c : std::as_const(m_connections)) {
+    for (HttpConnection *c : among) {
         if (c->state() == HttpConnection::State::Reading && (!oldest || key(c) < key(oldest)))
             oldest = c;
     }
     if (!oldest)
         return false;
     m_connections.removeOne(oldest);
-    oldest->deleteLater();
+    delete oldest;
     return true;
 }
 

@@ -5,9 +5,10 @@
 //
 // Bounds: a request must be whole within RequestMs of its first byte; a
 // connection waiting for its next request is closed after IdleMs; at most
-// MaxConnections at once, and when all are taken a new client pushes out the
-// one that has waited longest without sending anything (else the one longest
-// in the middle of a request; answers in progress stay). A stream (the
+// MaxConnections at once and MaxPerAddress from one address; past either, a
+// new client pushes out the one (of that address) that has waited longest
+// without sending anything, else the one longest in the middle of a request;
+// answers in progress stay. A stream (the
 // event feed) whose client stops reading is closed once MaxBacklogBytes wait
 // to be sent, without slowing anyone else.
 
@@ -65,6 +66,7 @@ class HttpServer : public QObject
 {
 public:
     static constexpr int MaxConnections = 256;
+    static constexpr int MaxPerAddress = 64;
     static constexpr int RequestMs = 10000;
     static constexpr int IdleMs = 15000;
     // After its last answer, how long a closing client may go on sending.
@@ -93,7 +95,7 @@ private:
     friend class HttpConnection;
     void accept();
     void dropped(HttpConnection *connection);
-    bool makeRoom();
+    bool makeRoom(const QList<HttpConnection *> &among);
 
     int m_maxBody;
     HttpHeaders m_defaultHeaders;
