@@ -135,3 +135,29 @@ test('no heartbeat while a preset loads; the state is read once it has loaded', 
 		assert.ok(firstRead.at <= changeAt, 'the read goes before the change that waited')
 	})
 })
+
+test('before the first answer a change is kept, not sent; stopping drops it with a log line', async () => {
+	const device = await fakeDevice()
+	device.answering = false
+	const link = new DeviceLink({ host: '127.0.0.1', port: device.port, localPort: 0, pollMs: 5000 })
+	const logs = []
+	link.on('log', (level, message) => logs.push(`${level}: ${message}`))
+	try {
+		await link.start()
+		link.send(frames(['layout', '40'], ['layout', '41']))
+		assert.equal(link.waiting, 1)
+		assert.deepEqual(logs, [
+			'warn: Kept layout 40 to send when the device answers: the device has not answered yet',
+			'info: Dropped the kept layout 40: layout 41 replaces it',
+		])
+		await waitFor(() => device.frames.length >= 1, 2000, 'the first read-all')
+	} finally {
+		link.stop()
+		device.socket.close()
+	}
+	assert.deepEqual(device.commands(), [])
+	assert.equal(
+		logs.at(-1),
+		'warn: Dropped 1 kept change (layout 41): the connection was stopped or its settings changed',
+	)
+})

@@ -141,7 +141,15 @@ export class DeviceLink extends EventEmitter<LinkEvents> {
 		if (this.options.pollMs > 0) this.#heartbeat = setInterval(() => this.#beat(), this.options.pollMs)
 	}
 
+	/** Stops reading and sending; kept changes are dropped, with a log line. */
 	stop(): void {
+		if (this.#held.length > 0)
+			this.emit(
+				'log',
+				'warn',
+				`Dropped ${this.#held.length} kept change${this.#held.length === 1 ? '' : 's'} (${this.#held.map((e) => describeCommand(e.frame)).join(', ')}): the connection was stopped or its settings changed`,
+			)
+		this.#held = []
 		this.#stopped = true
 		this.#queue.clear()
 		for (const t of [this.#answerTimer, this.#loadTimer]) if (t) clearTimeout(t)
