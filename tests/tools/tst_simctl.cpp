@@ -440,6 +440,17 @@ void TestSimCtl::scan()
         ctl({QStringLiteral("scan"), QStringLiteral("--broadcast"), QStringLiteral("127.0.0.1"),
              QStringLiteral("--port"), m_port, QStringLiteral("--wait"), QStringLiteral("300")});
     QCOMPARE(renamed.out, QByteArray("RENAMED\t127.0.0.1\n"));
+
+    // For scripts: one JSON object a device.
+    const ProcessResult json =
+        ctl({QStringLiteral("scan"), QStringLiteral("--json"), QStringLiteral("--broadcast"),
+             QStringLiteral("127.0.0.1"), QStringLiteral("--port"), m_port,
+             QStringLiteral("--wait"), QStringLiteral("300")});
+    QCOMPARE(json.code, 0);
+    QCOMPARE(QJsonDocument::fromJson(json.out).object(),
+             (QJsonObject{{QStringLiteral("name"), QStringLiteral("RENAMED")},
+                          {QStringLiteral("address"), QStringLiteral("127.0.0.1")},
+                          {QStringLiteral("port"), m_port.toInt()}}));
 }
 
 void TestSimCtl::snapshotRoundTrip()
@@ -645,6 +656,7 @@ void TestSimCtl::argumentErrors_data()
     row("timeout", QStringLiteral("--timeout 0 status"), "--timeout");
     row("broadcast address", QStringLiteral("--broadcast 127.0.0 scan"), "--broadcast");
     row("broadcast outside scan", QStringLiteral("--broadcast 127.0.0.1 status"), "--broadcast");
+    row("json outside scan", QStringLiteral("--json status"), "--json: only for scan");
     row("unknown option", QStringLiteral("--colour status"), "colour");
     row("verify and no-verify", QStringLiteral("--verify --no-verify layout 4"), "--no-verify");
     row("serial and device", QStringLiteral("--serial /dev/null status"), "--device");

@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 #include <cstdio>
@@ -213,8 +214,22 @@ void Controller::takeAnswer(const QByteArray &frame, const QHostAddress &from)
     // Every byte counts, a zero byte too (QString::fromLatin1 of a QByteArray
     // would end the name there under Qt 5).
     const QByteArray name = d->nameBytes();
-    printResult(escapedText(QString::fromLatin1(name.constData(), name.size())) +
-                QLatin1Char('\t') + escapedText(address));
+    const QString nameText = QString::fromLatin1(name.constData(), name.size());
+    if (m_options.json) {
+        // For scripts that write a gateway's settings for each device.
+        QJsonObject entry{{QStringLiteral("name"), nameText}};
+        if (m_transport.isSerial()) {
+            entry.insert(QStringLiteral("serial"), m_options.serialPath);
+            entry.insert(QStringLiteral("baud"), m_options.baud);
+        } else {
+            entry.insert(QStringLiteral("address"), address);
+            entry.insert(QStringLiteral("port"), m_options.port);
+        }
+        printResult(QString::fromUtf8(
+            escapeJsonControls(QJsonDocument(entry).toJson(QJsonDocument::Compact))));
+        return;
+    }
+    printResult(escapedText(nameText) + QLatin1Char('\t') + escapedText(address));
 }
 
 void Controller::takeBytes(const QByteArray &bytes, const QHostAddress &from)

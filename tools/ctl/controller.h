@@ -35,6 +35,7 @@ struct CtlOptions {
     bool verify = true; // read a setting back (off with --no-verify)
     QHostAddress broadcast{QHostAddress::Broadcast};
     int waitMs = 1000;
+    bool json = false; // scan: one JSON object a line
 };
 
 // Runs one planned command against the device: sends its frames over its one

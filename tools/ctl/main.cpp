@@ -1,9 +1,9 @@
 // lv4420ctl: command-line controller of an LV4420 over UDP or a serial port.
 
 #include "device/commands.h"
+#include "device/text.h"
 #include "tools/ctl/controller.h"
 #include "tools/ctl/output.h"
-#include "device/text.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -119,9 +119,13 @@ int run(int argc, char *argv[])
     const QCommandLineOption waitOption(QStringLiteral("wait"),
                                         QStringLiteral("scan: time to collect answers (1000)."),
                                         QStringLiteral("MS"), QStringLiteral("1000"));
+    const QCommandLineOption jsonOption(
+        QStringLiteral("json"),
+        QStringLiteral("scan: one JSON object a device (name, address and port, or serial "
+                       "path and baud)."));
     parser.addOptions({deviceOption, portOption, localPortOption, serialOption, baudOption,
                        timeoutOption, dryRunOption, verifyOption, noVerifyOption, broadcastOption,
-                       waitOption});
+                       waitOption, jsonOption});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("What to do; see the list below."),
                                  QStringLiteral("COMMAND [ARGS...]"));
@@ -191,11 +195,12 @@ int run(int argc, char *argv[])
         plan = planCommand(parser.positionalArguments());
 
         const bool scan = plan.kind == Plan::Kind::Scan;
-        if (!scan && (parser.isSet(broadcastOption) || parser.isSet(waitOption)))
-            throw ArgumentError{QStringLiteral("%1: only for scan")
-                                    .arg(parser.isSet(broadcastOption)
-                                             ? QStringLiteral("--broadcast")
-                                             : QStringLiteral("--wait"))};
+        for (const QCommandLineOption *scanOnly : {&broadcastOption, &waitOption, &jsonOption}) {
+            if (!scan && parser.isSet(*scanOnly))
+                throw ArgumentError{
+                    QStringLiteral("--%1: only for scan").arg(scanOnly->names().constFirst())};
+        }
+        options.json = parser.isSet(jsonOption);
         if (!scan && !options.dryRun && options.serialPath.isEmpty() && !parser.isSet(deviceOption))
             throw ArgumentError{QStringLiteral("--device: missing (allowed: --device ADDR for "
                                                "UDP, or --serial PATH)")};
