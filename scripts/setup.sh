@@ -25,6 +25,7 @@ LV_PACKAGES=(
   fonts-wqy-zenhei xvfb xauth
   desktop-file-utils appstream man-db
   iproute2
+  chromium
 )
 if [ "$LV_QT_MAJOR" = 6 ]; then
   LV_PACKAGES+=(qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools)
