@@ -121,6 +121,7 @@ Request readRequest(const Block &b)
         Request::Entry e;
         if (space < 0 || !readPort(line.left(space), &e.port)) {
             r.kind = Request::Kind::Invalid;
+            r.entries.clear();
             return r;
         }
         const QString rest = line.mid(space + 1);
@@ -139,6 +140,7 @@ Request readRequest(const Block &b)
         }
         if (!ok) {
             r.kind = Request::Kind::Invalid;
+            r.entries.clear();
             return r;
         }
         r.entries.append(e);
