@@ -68,6 +68,7 @@ private slots:
     void failedRouteShownAsIs();
     void labelsFollowRouting();
     void locksBetweenClients();
+    void labelsFromCsvKeptInStateFile();
     void answers_data();
     void answers();
     void deviceAwayAndBack();
@@ -111,8 +112,8 @@ bool TestVideohub::startGateway(const QStringList &extra, quint16 devicePort)
                          QStringList{QStringLiteral("--videohub"), QStringLiteral("0")} + extra,
                          devicePort == 0))
         return false;
-    m_port =
-        protocolclients::portFromLine(m_gateway.process().lineAfter(QStringLiteral("videohub on ")));
+    m_port = protocolclients::portFromLine(
+        m_gateway.process().lineAfter(QStringLiteral("videohub on ")));
     return m_port != 0;
 }
 
@@ -300,6 +301,49 @@ void TestVideohub::locksBetweenClients()
     fromB = b.count();
     c.send("VIDEO OUTPUT LOCKS:\n3 F\n\n");
     QVERIFY(b.waitForLines(locksHeader, {"3 U"}, fromB) >= 0);
+}
+
+void TestVideohub::labelsFromCsvKeptInStateFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString csv = dir.filePath(QStringLiteral("labels.csv"));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("input,label\r\n1,CAM ONE\n16,\"B, \"\"16\"\"\"\n");
+    file.close();
+    const QStringList state{QStringLiteral("--state-file"), dir.filePath(QStringLiteral("state"))};
+    QVERIFY(startGateway(state + QStringList{QStringLiteral("--labels"), csv}));
+    {
+        HubClient client;
+        QVERIFY(connectClient(client));
+        const QStringList labels = client.blocks()[2].lines;
+        QCOMPARE(labels.first(), QStringLiteral("0 CAM ONE"));
+        QCOMPARE(labels.last(), QStringLiteral("15 B, \"16\""));
+        // In switcher mode an output's label is a name the gateway keeps.
+        QCOMPARE(gw::ctl(m_sim.port(), words("work-mode switcher")).code, 0);
+        QVERIFY(client.waitForLines(QStringLiteral("OUTPUT LABELS:"), {"0 OUT 1", "15 OUT 16"}) >=
+                0);
+        const int from = client.count();
+        client.send("INPUT LABELS:\n2 CAM 3\n\nOUTPUT LABELS:\n0 PGM\n\n");
+        QVERIFY(client.waitForLines(QStringLiteral("OUTPUT LABELS:"), {"0 PGM"}, from) >= 0);
+    }
+    // A restart without the file keeps what was set.
+    QCOMPARE(m_gateway.stop(), 0);
+    QVERIFY(startGateway(state));
+    HubClient client;
+    QVERIFY(connectClient(client));
+    QVERIFY(client.blocks()[2].lines.contains(QStringLiteral("0 CAM ONE")));
+    QVERIFY(client.blocks()[2].lines.contains(QStringLiteral("2 CAM 3")));
+    QCOMPARE(client.blocks()[3].lines.first(), QStringLiteral("0 PGM"));
+
+    // A file that is not N,label stops the start.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("17,TOO FAR\n");
+    file.close();
+    QCOMPARE(m_gateway.stop(), 0);
+    QVERIFY(!startGateway({QStringLiteral("--labels"), csv}));
+    QVERIFY(m_gateway.process().errors().contains("is not 'N,label'"));
 }
 
 void TestVideohub::answers_data()
