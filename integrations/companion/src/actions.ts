@@ -3,7 +3,11 @@
 // setting is built as the controller's command words and goes through the
 // controller's checks and encoders (protocol/commands.ts).
 
-import type { CompanionActionDefinitions, CompanionOptionValues } from '@companion-module/base'
+import type {
+	CompanionActionDefinition,
+	CompanionActionDefinitions,
+	CompanionOptionValues,
+} from '@companion-module/base'
 import type { DeviceStatus } from './protocol/status.js'
 import { inputStep, layoutStep, liveInput, type LayoutScope } from './steps.js'
 import type { SwitcherSelection } from './switcher.js'
@@ -43,11 +47,12 @@ function onOff(options: CompanionOptionValues, current: boolean | undefined): st
 	return state
 }
 
-export function actionDefinitions(ctx: ActionContext): CompanionActionDefinitions {
+// The definitions as built (their ids typed): ActionId and the presets follow them.
+function build(ctx: ActionContext) {
 	const one = (...words: string[]): void => {
 		ctx.commands([words])
 	}
-	const defs: CompanionActionDefinitions = {
+	const defs = {
 		layout: {
 			name: 'Layout: set mode',
 			options: [dropdown('layout', 'Layout', layoutChoices(), 160)],
@@ -299,13 +304,24 @@ export function actionDefinitions(ctx: ActionContext): CompanionActionDefinition
 				ctx.switcherChanged()
 			},
 		},
-	}
-	for (const { id, command, label, field } of SWITCHES) {
-		defs[id] = {
-			name: `${label} on/off`,
-			options: [stateField()],
-			callback: ({ options }) => one(command, onOff(options, ctx.status()?.[field])),
-		}
-	}
-	return defs
+	} satisfies CompanionActionDefinitions
+	const switches = Object.fromEntries(
+		SWITCHES.map(({ id, command, label, field }): [string, CompanionActionDefinition] => [
+			id,
+			{
+				name: `${label} on/off`,
+				options: [stateField()],
+				callback: ({ options }) => one(command, onOff(options, ctx.status()?.[field])),
+			},
+		]),
+	) as Record<(typeof SWITCHES)[number]['id'], CompanionActionDefinition>
+	return { ...defs, ...switches }
+}
+
+export type ActionId = keyof ReturnType<typeof build>
+
+export function actionDefinitions(
+	ctx: ActionContext,
+): CompanionActionDefinitions<Record<ActionId, { options: CompanionOptionValues }>> {
+	return build(ctx)
 }

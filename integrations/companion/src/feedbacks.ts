@@ -7,6 +7,7 @@
 
 import {
 	combineRgb,
+	type CompanionBooleanFeedbackDefinition,
 	type CompanionFeedbackButtonStyleResult,
 	type CompanionFeedbackDefinitions,
 	type CompanionOptionValues,
@@ -70,7 +71,10 @@ interface FeedbackRow {
 	test: Test
 }
 
-const ROWS: FeedbackRow[] = [
+// Keeps each row's id as its literal (FeedbackId).
+const table = <const T extends readonly FeedbackRow[]>(rows: T): T => rows
+
+const ROWS = table([
 	{
 		id: 'layout',
 		name: 'Layout is mode N',
@@ -192,35 +196,37 @@ const ROWS: FeedbackRow[] = [
 		test: (o, { status, switcher }) =>
 			switcher.output !== null && status?.switcher[switcher.output - 1] === num(o, 'input'),
 	},
-]
+])
+
+export type FeedbackId = (typeof ROWS)[number]['id']
 
 /** Feedback id → whether it holds for these options and this state. */
 export const FEEDBACK_TESTS: Record<string, Test> = Object.fromEntries(ROWS.map((r) => [r.id, r.test]))
 
-export const FEEDBACK_IDS: string[] = ROWS.map((r) => r.id)
+export const FEEDBACK_IDS: FeedbackId[] = ROWS.map((r) => r.id)
 
 /** The feedbacks that follow what the buttons select (checked when the selection changes). */
-export const SELECTION_FEEDBACKS = [
+export const SELECTION_FEEDBACKS: readonly [FeedbackId, ...FeedbackId[]] = [
 	'window_selected',
 	'switcher_output_selected',
 	'switcher_input_pending',
 	'switcher_input_on_selected',
-] as const
+]
 
-export function feedbackDefinitions(state: () => FeedbackState): CompanionFeedbackDefinitions {
-	return Object.fromEntries(
-		ROWS.map((r) => [
-			r.id,
-			{
-				type: 'boolean',
-				name: r.name,
-				description: r.description,
-				defaultStyle: r.style,
-				options: r.options,
-				callback: ({ options }) => r.test(options, state()),
-			},
-		]),
-	)
+export function feedbackDefinitions(
+	state: () => FeedbackState,
+): CompanionFeedbackDefinitions<Record<FeedbackId, { type: 'boolean'; options: CompanionOptionValues }>> {
+	const defs = {} as Record<FeedbackId, CompanionBooleanFeedbackDefinition>
+	for (const r of ROWS as readonly (FeedbackRow & { id: FeedbackId })[])
+		defs[r.id] = {
+			type: 'boolean',
+			name: r.name,
+			description: r.description,
+			defaultStyle: r.style,
+			options: r.options,
+			callback: ({ options }) => r.test(options, state()),
+		}
+	return defs
 }
 
 /** The lit picture of a layout button (for the layout feedback in presets). */
