@@ -21,8 +21,15 @@ install(FILES ${LV_PKG_OUT}/${LV_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${LV_PKG_SRC}/completion/lv4420ctl
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-# The gateway's service unit: installed, not enabled.
-install(FILES ${LV_PKG_SRC}/systemd/lv4420-gateway.service DESTINATION lib/systemd/system)
+# The gateway's service units (one device; one instance per device of a
+# facility): installed, not enabled. The instance's example settings and the
+# monitoring examples go with the documentation.
+install(FILES ${LV_PKG_SRC}/systemd/lv4420-gateway.service
+              ${LV_PKG_SRC}/systemd/lv4420-gateway@.service
+        DESTINATION lib/systemd/system)
+install(FILES ${LV_PKG_SRC}/monitoring/gateway.conf ${LV_PKG_SRC}/monitoring/lv4420-alerts.yml
+              ${LV_PKG_SRC}/monitoring/prometheus-scrape.yml
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # Manual pages and the changelog carry the project's version and are
 # installed compressed, as Debian expects.

@@ -50,6 +50,9 @@ for f in /usr/bin/lv4420-panel /usr/bin/lv4420-sim /usr/bin/lv4420ctl /usr/bin/l
   /usr/share/man/man1/lv4420-panel.1.gz /usr/share/man/man1/lv4420-sim.1.gz \
   /usr/share/man/man1/lv4420ctl.1.gz /usr/share/man/man1/lv4420-gateway.1.gz \
   /usr/lib/systemd/system/lv4420-gateway.service \
+  /usr/lib/systemd/system/lv4420-gateway@.service \
+  /usr/share/doc/lv4420/examples/gateway.conf /usr/share/doc/lv4420/examples/lv4420-alerts.yml \
+  /usr/share/doc/lv4420/examples/prometheus-scrape.yml \
   /usr/share/bash-completion/completions/lv4420ctl \
   /usr/share/doc/lv4420/copyright /usr/share/doc/lv4420/changelog.gz; do
   grep -qxF "$f" <<<"$files" || fail "the package lacks $f"
@@ -86,9 +89,16 @@ unit=$tmp/usr/lib/systemd/system/lv4420-gateway.service
 grep -q '^ExecStart=/usr/bin/lv4420-gateway ' "$unit" || fail "the service unit does not run /usr/bin/lv4420-gateway"
 [ -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'postinst|prerm|postrm')" ] ||
   fail "the package has maintainer scripts (the service must not be enabled)"
+grep -q '^ExecStart=/usr/bin/lv4420-gateway --config /etc/lv4420/gateway/%i.conf ' "${unit%.service}@.service" ||
+  fail "the instance unit does not run /usr/bin/lv4420-gateway with its settings file"
 if command -v systemd-analyze >/dev/null 2>&1; then
-  verify=$(systemd-analyze verify --man=no "$unit" 2>&1 | grep -v 'is not executable: No such file' || true)
-  [ -z "$verify" ] || fail "systemd-analyze verify: $verify"
+  # An instance is verified under a name of its own.
+  instance=$tmp/lv4420-gateway@studio-a.service
+  cp "${unit%.service}@.service" "$instance"
+  for u in "$unit" "$instance"; do
+    verify=$(systemd-analyze verify --man=no "$u" 2>&1 | grep -v 'is not executable: No such file' || true)
+    [ -z "$verify" ] || fail "systemd-analyze verify $(basename "$u"): $verify"
+  done
 fi
 desktop=$tmp/usr/share/applications/org.lv4420.Panel.desktop
 desktop-file-validate "$desktop" || fail "desktop entry does not validate"

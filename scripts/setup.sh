@@ -24,7 +24,7 @@ LV_PACKAGES=(
   libbenchmark-dev
   fonts-wqy-zenhei xvfb xauth
   desktop-file-utils appstream man-db
-  iproute2
+  iproute2 prometheus
   chromium
 )
 if [ "$LV_QT_MAJOR" = 6 ]; then

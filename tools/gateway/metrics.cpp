@@ -96,6 +96,10 @@ QByteArray renderMetrics(const GatewayMetrics &m, const MetricsNow &now)
     Writer w(now.device);
     w.family("build_info", "gauge", "The gateway's version.");
     w.sample("build_info", 1, label("version", now.version));
+    w.family("start_time_seconds", "gauge", "When the gateway started, in seconds since 1970.");
+    w.sample("start_time_seconds", now.startTime);
+    w.family("tsl_listening", "gauge", "1 when a TSL UMD port is open (tally is configured).");
+    w.sample("tsl_listening", now.tslListening ? 1 : 0);
 
     w.family("link_state", "gauge", "The link to the device: 1 for its present state.");
     for (const LinkMonitor::State s : {LinkMonitor::State::None, LinkMonitor::State::Online,

@@ -42,6 +42,8 @@ struct GatewayMetrics {
 struct MetricsNow {
     QString device; // the device's name; empty before its first answer
     QString version;
+    double startTime = 0; // seconds since 1970
+    bool tslListening = false; // a TSL port is open
     LinkMonitor::State link = LinkMonitor::State::None;
     qint64 lastAnswerMs = -1; // -1: never
     int wantedChanges = 0;
