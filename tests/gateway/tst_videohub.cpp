@@ -208,7 +208,8 @@ void TestVideohub::salvoOfThree()
     HubClient client;
     QVERIFY(connectClient(client));
     const int from = client.count();
-    client.send("VIDEO OUTPUT ROUTING:\r\n0 9\r\n1 10\r\n15 11\r\n\r\n"); // CR tolerated
+    // CR tolerated; an output named twice takes the later input.
+    client.send("VIDEO OUTPUT ROUTING:\r\n0 3\r\n1 10\r\n15 11\r\n0 9\r\n\r\n");
     QVERIFY(client.waitFor(isAnswer, from) >= 0);
     QCOMPARE(answersOf(client, from), QStringList{"ACK"});
     QVERIFY(client.waitForLines(routingHeader, {"0 9", "1 10", "15 11"}, from) >= 0);

@@ -150,8 +150,19 @@ QString RouterState::checkRoutes(quint64 client, const QVector<Route> &routes) c
     return {};
 }
 
-void RouterState::takeRoutes(const QVector<Route> &routes, Done done)
+void RouterState::takeRoutes(const QVector<Route> &asked, Done done)
 {
+    // An output named twice takes the later input (the queue would send
+    // only that one anyway).
+    QVector<Route> routes;
+    for (const Route &r : asked) {
+        const auto same = std::find_if(routes.begin(), routes.end(),
+                                       [&r](const Route &o) { return o.first == r.first; });
+        if (same != routes.end())
+            same->second = r.second;
+        else
+            routes.append(r);
+    }
     const lv::FrameTarget target = m_device.target();
     Salvo salvo;
     salvo.routes = routes;

@@ -77,7 +77,7 @@ public:
     // Why `client` may not take these routes (out of range, an output locked
     // by another client, the device away); empty when it may.
     QString checkRoutes(quint64 client, const QVector<Route> &routes) const;
-    // Takes checked routes as one salvo.
+    // Takes checked routes as one salvo (an output named twice: the later input).
     void takeRoutes(const QVector<Route> &routes, Done done);
     QString checkOutputLabels(quint64 client, const QVector<Label> &labels) const;
     void setOutputLabels(const QVector<Label> &labels);
