@@ -7,6 +7,7 @@
 #include "tools/gateway/apistate.h"
 #include "tools/gateway/commandinbox.h"
 #include "tools/gateway/token.h"
+#include "tools/gateway/web/webfiles.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -76,8 +77,20 @@ bool isJson(const QByteArray &contentType)
 }
 
 const QString NoSuchResource =
-    QStringLiteral("no such resource (allowed: GET /api/v1/status, POST /api/v1/command, GET "
-                   "/api/v1/events)");
+    QStringLiteral("no such resource (allowed: GET /, GET /api/v1/status, POST /api/v1/command, "
+                   "GET /api/v1/events, POST /api/v1/login, POST /api/v1/logout)");
+
+// Every answer: the page may load its own scripts, styles and data and
+// nothing else, may not be framed, and sends no referrer.
+const HttpHeaders DefaultHeaders = {
+    {"Cache-Control", "no-store"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"Content-Security-Policy",
+     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+     "connect-src 'self'; form-action 'none'; frame-ancestors 'none'; base-uri 'none'"},
+    {"X-Frame-Options", "DENY"},
+    {"Referrer-Policy", "no-referrer"},
+};
 
 QByteArray event(const char *name, const QJsonObject &data)
 {
@@ -99,7 +112,7 @@ HttpApi::HttpApi(const ListenAddress &address, const QByteArray &token,
       m_failedTokens([](const QString &line) {
           std::fprintf(stderr, "lv4420-gateway: %s\n", line.toLocal8Bit().constData());
       }),
-      m_server(MaxBodyBytes, {{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}},
+      m_server(MaxBodyBytes, DefaultHeaders,
                [this](const std::shared_ptr<HttpExchange> &exchange) { handle(exchange); })
 {
     m_server.setErrorBody([](int, const QString &message) { return jsonBytes(error(message)); });
@@ -134,6 +147,27 @@ void HttpApi::stop()
 
 void HttpApi::handle(const std::shared_ptr<HttpExchange> &exchange)
 {
+    const HttpRequest &req = exchange->request();
+    // The page and its files hold nothing secret: with a token they load
+    // without one, so that the page can ask for it.
+    if (const WebFile *file = webFile(req.path)) {
+        if (m_token.isEmpty() && !admitted(exchange))
+            return;
+        if (req.method != "GET") {
+            exchange->respond(json(405, error(QStringLiteral("method not allowed (allowed: GET)")),
+                                   {{"Allow", "GET"}}));
+            return;
+        }
+        HttpResponse r;
+        r.headers.append(qMakePair(QByteArray("Content-Type"), file->contentType));
+        r.body = file->body;
+        exchange->respond(r);
+        return;
+    }
+    if (req.path == "/api/v1/login") {
+        login(exchange);
+        return;
+    }
     if (!admitted(exchange))
         return;
     struct Route {
@@ -145,8 +179,8 @@ void HttpApi::handle(const std::shared_ptr<HttpExchange> &exchange)
         {"/api/v1/status", "GET", &HttpApi::status},
         {"/api/v1/command", "POST", &HttpApi::command},
         {"/api/v1/events", "GET", &HttpApi::events},
+        {"/api/v1/logout", "POST", &HttpApi::logout},
     };
-    const HttpRequest &req = exchange->request();
     for (const Route &r : routes) {
         if (req.path != r.path)
             continue;
@@ -168,21 +202,10 @@ bool HttpApi::admitted(const std::shared_ptr<HttpExchange> &exchange)
 {
     const HttpRequest &req = exchange->request();
     if (!m_token.isEmpty()) {
-        if (bearerMatches(req.header("Authorization"), m_token))
+        if (bearerMatches(req.header("Authorization"), m_token) ||
+            m_sessions.admits(req.header("Cookie")))
             return true;
-        HttpResponse refusal = json(401,
-                                    error(QStringLiteral("Authorization: no valid token (allowed: "
-                                                         "Authorization: Bearer TOKEN)")),
-                                    {{"WWW-Authenticate", "Bearer"}});
-        refusal.close = true;
-        // An address that keeps guessing waits for its answer; the others
-        // are served meanwhile.
-        const auto delay = m_failedTokens.failed(exchange->peer().toString().toStdString());
-        if (delay.count() == 0)
-            exchange->respond(refusal);
-        else
-            QTimer::singleShot(int(delay.count()), &m_feedFlush,
-                               [exchange, refusal] { exchange->respond(refusal); });
+        refuseToken(exchange);
         return false;
     }
     if (!isLoopbackHost(req.header("Host"))) {
@@ -195,6 +218,62 @@ bool HttpApi::admitted(const std::shared_ptr<HttpExchange> &exchange)
         return false;
     }
     return true;
+}
+
+void HttpApi::refuseToken(const std::shared_ptr<HttpExchange> &exchange)
+{
+    HttpResponse refusal = json(401,
+                                error(QStringLiteral("Authorization: no valid token (allowed: "
+                                                     "Authorization: Bearer TOKEN, or the "
+                                                     "page's login cookie)")),
+                                {{"WWW-Authenticate", "Bearer"}});
+    refusal.close = true;
+    // An address that keeps guessing waits for its answer; the others are
+    // served meanwhile.
+    const auto delay = m_failedTokens.failed(exchange->peer().toString().toStdString());
+    if (delay.count() == 0)
+        exchange->respond(refusal);
+    else
+        QTimer::singleShot(int(delay.count()), &m_feedFlush,
+                           [exchange, refusal] { exchange->respond(refusal); });
+}
+
+void HttpApi::login(const std::shared_ptr<HttpExchange> &exchange)
+{
+    const HttpRequest &req = exchange->request();
+    if (m_token.isEmpty() && !admitted(exchange))
+        return;
+    if (req.method != "POST") {
+        exchange->respond(json(405, error(QStringLiteral("method not allowed (allowed: POST)")),
+                               {{"Allow", "POST"}}));
+        return;
+    }
+    // JSON only, as for commands: a page of another origin cannot send it.
+    if (!isJson(req.header("Content-Type"))) {
+        exchange->respond(json(415, error(QStringLiteral("Content-Type: (allowed: "
+                                                         "application/json)"))));
+        return;
+    }
+    if (m_token.isEmpty()) {
+        exchange->respond(json(200, QJsonObject{{QStringLiteral("ok"), true},
+                                                {QStringLiteral("tokenNeeded"), false}}));
+        return;
+    }
+    const QJsonValue given =
+        QJsonDocument::fromJson(req.body).object().value(QStringLiteral("token"));
+    if (!given.isString() || !bearerMatches("Bearer " + given.toString().toUtf8(), m_token)) {
+        refuseToken(exchange);
+        return;
+    }
+    exchange->respond(
+        json(200, QJsonObject{{QStringLiteral("ok"), true}}, {{"Set-Cookie", m_sessions.open()}}));
+}
+
+void HttpApi::logout(const std::shared_ptr<HttpExchange> &exchange)
+{
+    m_sessions.close(exchange->request().header("Cookie"));
+    exchange->respond(json(200, QJsonObject{{QStringLiteral("ok"), true}},
+                           {{"Set-Cookie", LoginSessions::clearingCookie()}}));
 }
 
 void HttpApi::status(const std::shared_ptr<HttpExchange> &exchange)

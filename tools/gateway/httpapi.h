@@ -5,21 +5,24 @@
 //                            shows it (200), it did not in time (504), or
 //                            at once with ?wait=0 (202)
 //     GET  /api/v1/events    text/event-stream: status, link and command events
+//     POST /api/v1/login     {"token": ...}: a login cookie for the page
+//     POST /api/v1/logout    ends that cookie's session
+//     GET  /, /NAME          the control page's files (webfiles.h)
 // A command goes to the gateway through the CommandInbox; its answer comes
 // back on a ticket while other clients are served.
 //
 // Access: with a token, every request needs "Authorization: Bearer TOKEN"
-// (else 401). Without one (loopback only), a request must name a loopback
-// host in its Host header, so that a web page whose name resolves to this
-// host cannot reach the API. Bodies over 64 KiB get 413 before anything
-// else. No CORS headers are sent; commands need Content-Type
-// application/json, which a browser cannot send to another origin without
-// asking first.
+// or a login cookie (else 401); the page's files are served without either. Without one (loopback
+// only), a request must name a loopback host in its Host header, so that a web page whose name
+// resolves to this host cannot reach the API. Bodies over 64 KiB get 413 before anything else. No
+// CORS headers are sent; commands need Content-Type application/json, which a browser cannot send
+// to another origin without asking first.
 
 #include "protocol/frames.h"
 #include "tools/gateway/failedtokens.h"
 #include "tools/gateway/httpserver.h"
 #include "tools/gateway/options.h"
+#include "tools/gateway/web/loginsessions.h"
 
 #include <QByteArray>
 #include <QList>
@@ -52,6 +55,9 @@ private:
 
     void handle(const std::shared_ptr<HttpExchange> &exchange);
     bool admitted(const std::shared_ptr<HttpExchange> &exchange);
+    void refuseToken(const std::shared_ptr<HttpExchange> &exchange);
+    void login(const std::shared_ptr<HttpExchange> &exchange);
+    void logout(const std::shared_ptr<HttpExchange> &exchange);
     void status(const std::shared_ptr<HttpExchange> &exchange);
     void command(const std::shared_ptr<HttpExchange> &exchange);
     void events(const std::shared_ptr<HttpExchange> &exchange);
@@ -65,6 +71,7 @@ private:
     ApiState &m_state;
     CommandInbox &m_inbox;
     FailedTokens m_failedTokens;
+    LoginSessions m_sessions;
     HttpServer m_server;
     QList<std::shared_ptr<Feed>> m_feeds;
     QTimer m_feedFlush;
