@@ -215,7 +215,9 @@ void DeviceConnection::transmitted(const QByteArray &frame)
     ++m_seq;
     const int code = frame.size() > CodeOffset ? uchar(frame[CodeOffset]) : -1;
     if (code == CmdReadAll) {
+        dropLostReadAlls();
         m_readAlls.append({m_seq, m_clock.elapsed()});
+        ++m_counts.readAllsSent;
     } else {
         for (Want &w : m_wanted) {
             if (w.frame == frame)
@@ -239,6 +241,17 @@ void DeviceConnection::readBack()
         m_link->sendHeartbeatRead(interfaceByte());
 }
 
+void DeviceConnection::dropLostReadAlls()
+{
+    // A read-all that waited longer than twice the answer time was lost.
+    const qint64 lostBefore =
+        m_clock.elapsed() - 2 * (m_monitor ? m_monitor->answerTime() : LinkMonitor::LanAnswerMs);
+    while (!m_readAlls.isEmpty() && m_readAlls.first().at < lostBefore) {
+        m_readAlls.removeFirst();
+        ++m_counts.readAllsMissed;
+    }
+}
+
 void DeviceConnection::takeReply(const QByteArray &frame)
 {
     std::optional<StatusPayload> status = StatusPayload::fromFrame(frame);
@@ -246,13 +259,14 @@ void DeviceConnection::takeReply(const QByteArray &frame)
         return;
     m_answered = true;
 
-    // The read-all this reply answers: the oldest one still waiting. One
-    // that waited longer than twice the answer time was lost.
-    const qint64 lostBefore =
-        m_clock.elapsed() - 2 * (m_monitor ? m_monitor->answerTime() : LinkMonitor::LanAnswerMs);
-    while (!m_readAlls.isEmpty() && m_readAlls.first().at < lostBefore)
-        m_readAlls.removeFirst();
-    const quint64 answered = m_readAlls.isEmpty() ? 0 : m_readAlls.takeFirst().seq;
+    // The read-all this reply answers: the oldest one still waiting.
+    dropLostReadAlls();
+    quint64 answered = 0;
+    if (!m_readAlls.isEmpty()) {
+        const ReadAll first = m_readAlls.takeFirst();
+        answered = first.seq;
+        emit readAllAnswered(m_clock.elapsed() - first.at);
+    }
     m_lastAnswered = answered;
 
     status->raw.clear();
@@ -295,6 +309,7 @@ void DeviceConnection::reconcile(quint64 answered)
             if (shown)
                 continue;
             if (w.tries >= MaxTries) {
+                ++m_counts.givenUp;
                 DeviceModel scratch = m_model;
                 emit failed(
                     scratch.apply(w.frame).what,
@@ -302,6 +317,7 @@ void DeviceConnection::reconcile(quint64 answered)
                 continue;
             }
             ++w.tries;
+            ++m_counts.resends;
             w.sentSeq = 0;
             m_pacer.enqueue(w.frame);
             kept.append(w);

@@ -93,6 +93,15 @@ public:
     // below it is reflected in that reply.
     quint64 lastAnswered() const { return m_lastAnswered; }
 
+    // What the connection has done since it opened, for a service's metrics.
+    struct Counts {
+        quint64 readAllsSent = 0;
+        quint64 readAllsMissed = 0; // not answered within twice the answer time
+        quint64 resends = 0;        // wanted values sent again
+        quint64 givenUp = 0;        // wanted values given up after MaxTries
+    };
+    const Counts &counts() const { return m_counts; }
+
 signals:
     // Every status reply, after wanted() was compared with it.
     void replied(const StatusPayload &reported);
@@ -108,6 +117,8 @@ signals:
     void sendFailed(const QString &reason);
     // An attribute the device did not take after MaxTries sends.
     void failed(const QString &attribute, const QString &reason);
+    // A read-all was answered `ms` after it left.
+    void readAllAnswered(qint64 ms);
 
 private:
     struct Want {
@@ -128,6 +139,7 @@ private:
     void reopenSerial();
     void want(const QByteArray &frame, const lv::CommandSpec &row);
     void transmitted(const QByteArray &frame);
+    void dropLostReadAlls();
     void takeReply(const QByteArray &frame);
     void reconcile(quint64 answered);
     void updateKnown();
@@ -152,6 +164,7 @@ private:
     std::optional<StatusPayload> m_known;
     bool m_answered = false;
     LinkMonitor::State m_state = LinkMonitor::State::None;
+    Counts m_counts;
 };
 
 Q_DECLARE_METATYPE(StatusPayload)

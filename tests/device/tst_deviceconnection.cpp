@@ -115,12 +115,17 @@ void TestDeviceConnection::lostCommandSentAgainAfterRestart()
     QTRY_COMPARE_WITH_TIMEOUT(c->state(), LinkMonitor::State::Offline, WaitMs);
     QVERIFY(c->isWanted(CmdLayoutMode, 0));
     QCOMPARE(c->known()->layoutModeCode, quint8(4));
+    // The unanswered reads are counted as missed, and the next is timed.
+    QTRY_VERIFY_WITH_TIMEOUT(c->counts().readAllsMissed > 0, WaitMs);
+    QSignalSpy answered(c.get(), &DeviceConnection::readAllAnswered);
 
     QVERIFY(m_sim.restart());
     QTRY_VERIFY_WITH_TIMEOUT(c->wanted().isEmpty(), WaitMs);
     QCOMPARE(m_sim.state()->layoutModeCode, quint8(4));
     QCOMPARE(m_sim.state()->windows[4].umdBackgroundColor, quint8(2));
     QCOMPARE(failed.count(), 0);
+    QVERIFY(!answered.isEmpty());
+    QVERIFY(answered.first().at(0).toLongLong() >= 0);
 }
 
 void TestDeviceConnection::changeMadeElsewhereIsShown()
@@ -160,6 +165,8 @@ void TestDeviceConnection::givenUpAfterTries()
     QVERIFY(failed.wait(WaitMs));
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("layout 4"));
     QCOMPARE(device.framesWithCode(CmdLayoutMode).size(), DeviceConnection::MaxTries);
+    QCOMPARE(c->counts().resends, quint64(DeviceConnection::MaxTries - 1));
+    QCOMPARE(c->counts().givenUp, quint64(1));
     QVERIFY(c->wanted().isEmpty());
     // Known falls back to what the device reports.
     QCOMPARE(c->known()->layoutModeCode, device.state().status().layoutModeCode);
