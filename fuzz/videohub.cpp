@@ -2,8 +2,8 @@
 // (tag, length, bytes), each one piece of a client's stream as it arrives.
 //
 // Properties: the pieces give the same blocks as the whole stream in one;
-// a block holds at most MaxBlockLines lines of at most MaxLineBytes bytes
-// (none when it was too large); a request names ports 0-15 only, inputs
+// a block holds at most MaxBlockLines lines of at most MaxLineBytes bytes,
+// each read as at most that many UTF-16 units (none when it was too large); a request names ports 0-15 only, inputs
 // 0-15 and locks O, U or F, and an invalid one names none; a request's
 // block written out again reads as the same request.
 
@@ -52,9 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const Block &b : fromWhole) {
         FUZZ_CHECK(b.lines.size() <= MaxBlockLines);
         FUZZ_CHECK(!b.tooLarge || b.lines.isEmpty());
-        FUZZ_CHECK(b.header.toUtf8().size() <= MaxLineBytes);
+        // Each byte read gives at most one UTF-16 unit (bytes that are not
+        // UTF-8 become U+FFFD, longer written out again).
+        FUZZ_CHECK(b.header.size() <= MaxLineBytes);
         for (const QString &line : b.lines) {
-            FUZZ_CHECK(line.toUtf8().size() <= MaxLineBytes);
+            FUZZ_CHECK(line.size() <= MaxLineBytes);
             FUZZ_CHECK(!line.contains(QLatin1Char('\n')));
         }
         const Request request = readRequest(b);
