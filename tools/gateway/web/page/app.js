@@ -98,7 +98,6 @@ function currentSource(dest) {
 
 function renderLink() {
   const name = state.status?.name || 'LV4420';
-  $('device-name').textContent = name;
   const link = $('link');
   link.dataset.state = state.link.state;
   link.textContent = `${name} · ${linkText()}`;

@@ -1,0 +1,269 @@
+// The gateway's control page in a real browser: the system's Chromium driven
+// by playwright-core, against lv4420-gateway and the real simulator. Run by
+// run.sh inside a private network namespace, where 10.77.0.1 stands for a LAN
+// address; everything is sent to addresses of that namespace only.
+//
+// Environment: LV4420_SIM, LV4420_GATEWAY, LV4420CTL (the built programs),
+// CHROMIUM (the browser), LV_WEB_LAN (an address that is not loopback, or
+// unset), LV_WEB_SHOTS (a folder for the phone and tablet screenshots).
+
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile, spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import { chromium } from 'playwright-core';
+
+const run = promisify(execFile);
+const env = (name) => {
+  const v = process.env[name];
+  if (!v) throw new Error(`${name} is not set`);
+  return v;
+};
+const WaitMs = 8000;
+const HeartbeatMs = 300;
+
+// Polls `check` (bounded in time) until it returns a truthy value.
+async function until(check, what, ms = WaitMs) {
+  const end = Date.now() + ms;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`not within ${ms} ms: ${what} (last: ${last})`);
+}
+
+// A program whose output is read until it prints every line in `lines`.
+function startProgram(path, args, lines) {
+  const child = spawn(path, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  const ready = new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`${path} did not print ${lines}: ${out}`)), WaitMs);
+    const read = (chunk) => {
+      out += chunk;
+      if (lines.every((l) => out.includes(l))) {
+        clearTimeout(timer);
+        resolve(out);
+      }
+    };
+    child.stdout.on('data', read);
+    child.stderr.on('data', (c) => (out += c));
+    child.on('exit', (code) => reject(new Error(`${path} ended (${code}): ${out}`)));
+  });
+  return { child, ready };
+}
+
+let sim;
+let simPort;
+const gateways = [];
+let gatewayUrl;
+let browser;
+const dir = mkdtempSync(join(tmpdir(), 'lv4420-page-'));
+
+async function ctl(...args) {
+  const { stdout } = await run(env('LV4420CTL'), ['--device', '127.0.0.1', '--port', String(simPort), '--local-port', '0', ...args]);
+  return stdout;
+}
+const deviceState = async () => JSON.parse(await ctl('status'));
+
+async function startGateway(extra) {
+  const g = startProgram(env('LV4420_GATEWAY'), ['--device', '127.0.0.1', '--port', String(simPort), '--local-port', '0', '--heartbeat-ms', String(HeartbeatMs), ...extra], ['link online']);
+  gateways.push(g.child);
+  const out = await g.ready;
+  return out.match(/http on (\S+)/)[1];
+}
+
+before(async () => {
+  const s = startProgram(env('LV4420_SIM'), ['--bind', '127.0.0.1', '--port', '0'], ['listening on']);
+  sim = s.child;
+  simPort = Number((await s.ready).match(/listening on 127\.0\.0\.1:(\d+)/)[1]);
+  await ctl('load-default');
+  gatewayUrl = `http://${await startGateway(['--http', '127.0.0.1:0'])}/`;
+  browser = await chromium.launch({ executablePath: env('CHROMIUM'), args: ['--no-sandbox'] });
+});
+
+after(async () => {
+  await browser?.close();
+  for (const g of gateways) g.kill('SIGTERM');
+  sim?.kill('SIGCONT');
+  sim?.kill('SIGTERM');
+});
+
+async function openPage(viewport = { width: 1024, height: 1366 }, url = gatewayUrl, context) {
+  const page = await (context ?? browser).newPage({ viewport, acceptDownloads: true });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => m.type() === 'error' && !m.text().includes('404') && errors.push(m.text()));
+  await page.goto(url);
+  page.errors = errors;
+  return page;
+}
+
+const tileCount = (page) => page.locator('#screen .tile').count();
+
+test('the page draws the layout and labels, and routing, a label and a layout pick reach the device', async () => {
+  await ctl('layout', '40');
+  await ctl('umd-text', '2', 'CAM 2');
+  const page = await openPage();
+  await until(async () => (await page.textContent('#layout-code')) === '40', 'layout 40 shown');
+  assert.equal(await tileCount(page), 4);
+  assert.equal(await page.inputValue('#label-2'), 'CAM 2');
+  assert.equal(await page.textContent('#screen .tile[data-window="2"] .umd'), 'CAM 2');
+  assert.match(await page.textContent('#link'), /· online$/);
+
+  // Destination, then source: the window takes the input, the input is lit.
+  await page.click('#destinations button[data-n="3"]');
+  await page.click('#sources button[data-n="7"]');
+  await until(async () => (await deviceState()).windows[2].source === 7, 'window 3 shows input 7');
+  await until(async () => (await page.getAttribute('#sources button[data-n="7"]', 'aria-pressed')) === 'true', 'input 7 lit');
+  assert.equal(await page.textContent('#sources button[data-n="7"] .detail'), 'live');
+
+  // Take mode: nothing moves before TAKE.
+  await page.check('#take-mode');
+  await page.click('#screen .tile[data-window="1"]');
+  await page.click('#sources button[data-n="4"]');
+  assert.equal((await deviceState()).windows[0].source, 1);
+  await page.click('#take');
+  await until(async () => (await deviceState()).windows[0].source === 4, 'window 1 shows input 4 after TAKE');
+  await page.uncheck('#take-mode');
+
+  // A label edited in place: at most 8 units, the count shown.
+  await page.fill('#label-5', 'NEWSROOM1');
+  assert.equal(await page.inputValue('#label-5'), 'NEWSROOM');
+  assert.equal(await page.textContent('#labels li[data-n="5"] .count'), '8/8');
+  await page.press('#label-5', 'Enter');
+  await until(async () => (await deviceState()).windows[4].umdText === 'NEWSROOM', 'label of window 5');
+
+  // A layout from the picker.
+  await page.click('#picker summary');
+  await page.click('#families button[data-code="92"]');
+  await until(async () => (await deviceState()).layout === 92, 'layout 92 on the device');
+  await until(async () => (await tileCount(page)) === 9, 'nine windows drawn');
+  assert.equal(await page.getAttribute('#families button[data-code="92"]', 'aria-pressed'), 'true');
+
+  // Switcher mode, after the panel's question: outputs instead of windows.
+  await page.click('#mode-switcher');
+  await page.click('#confirm button[value="ok"]');
+  await until(async () => (await deviceState()).switcherMode === true, 'switcher mode');
+  await until(async () => (await page.textContent('#dest-title')) === 'Outputs', 'outputs offered');
+  await page.click('#destinations button[data-n="2"]');
+  await page.click('#sources button[data-n="5"]');
+  await until(async () => (await deviceState()).switcher[1] === 5, 'output 2 from input 5');
+  await page.click('#mode-multiviewer');
+  await page.click('#confirm button[value="ok"]');
+  await until(async () => (await deviceState()).switcherMode === false, 'multi-viewer mode');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a change made with lv4420ctl shows without reload; CSV export and import round-trip', async () => {
+  const page = await openPage();
+  await page.waitForSelector('#screen .tile');
+  await ctl('layout', '160');
+  await ctl('umd-text', '1', 'FROMCTL');
+  await ctl('color', 'umd-background', '1', 'Red');
+  await until(async () => (await tileCount(page)) === 16, 'sixteen windows drawn');
+  await until(async () => (await page.textContent('#screen .tile[data-window="1"] .umd')) === 'FROMCTL', 'label from lv4420ctl');
+  // The tally colour is named, not only shown.
+  await until(async () => (await page.textContent('#screen .tile[data-window="1"] .colour-name')).includes('on Red'), 'colour named');
+
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#csv-export')]);
+  const csv = readFileSync(await download.path(), 'utf8');
+  assert.match(csv, /^window,umdText\r\n1,FROMCTL\r\n/);
+  const edited = csv.replace('1,FROMCTL', '1,"A,B ""1"""').replace(/\r\n3,[^\r]*/, '\r\n3,THIRD');
+  const file = join(dir, 'labels.csv');
+  writeFileSync(file, edited);
+  await page.setInputFiles('#csv-import', file);
+  await until(async () => {
+    const s = await deviceState();
+    return s.windows[0].umdText === 'A,B "1"' && s.windows[2].umdText === 'THIRD';
+  }, 'imported labels on the device');
+  const [again] = await Promise.all([page.waitForEvent('download'), page.click('#csv-export')]);
+  await until(async () => readFileSync(await again.path(), 'utf8') === edited, 'the export equals what was imported');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a silent device greys the page, and its answers restore it', async () => {
+  const page = await openPage();
+  await page.waitForSelector('#screen .tile');
+  sim.kill('SIGSTOP');
+  try {
+    await until(async () => page.isVisible('#offline-banner'), 'offline banner', 3 * 4 * HeartbeatMs + WaitMs);
+    assert.match(await page.textContent('#offline-banner'), /^No answer from .* since \d\d:\d\d:\d\d — changes are not possible$/);
+    assert.match(await page.textContent('#link'), /offline since \d\d:\d\d:\d\d$/);
+    assert.equal(await page.evaluate(() => document.getElementById('controls').inert), true);
+  } finally {
+    sim.kill('SIGCONT');
+  }
+  await until(async () => !(await page.isVisible('#offline-banner')), 'banner gone');
+  assert.equal(await page.evaluate(() => document.getElementById('controls').inert), false);
+  await page.close();
+});
+
+test('off loopback: the token once, then a login cookie; never a token in a URL', async () => {
+  const token = 'lan-token-0123456789abcdef';
+  const tokenFile = join(dir, 'token');
+  writeFileSync(tokenFile, `${token}\n`);
+  const host = process.env.LV_WEB_LAN || '127.0.0.1';
+  const address = await startGateway(['--http', `${host}:0`, '--token-file', tokenFile]);
+  const context = await browser.newContext({ viewport: { width: 820, height: 1180 } });
+  const urls = [];
+  context.on('request', (r) => urls.push(r.url()));
+  const page = await openPage(undefined, `http://${address}/`, context);
+  await page.waitForSelector('#login:not([hidden])');
+  assert.equal(await page.isVisible('#controls'), false);
+  assert.equal(await page.evaluate(async () => (await fetch('api/v1/status')).status), 401);
+
+  await page.fill('#token', 'not-the-token-0000');
+  await page.click('#login button[type="submit"]');
+  await until(async () => (await page.textContent('#login-error')).length > 0, 'wrong token told');
+  await page.fill('#token', token);
+  await page.click('#login button[type="submit"]');
+  await page.waitForSelector('#screen .tile');
+
+  const [cookie] = await context.cookies();
+  assert.equal(cookie.httpOnly, true);
+  assert.equal(cookie.sameSite, 'Strict');
+  assert.ok(cookie.expires > Date.now() / 1000);
+  assert.equal(await page.evaluate(() => document.cookie), '');
+  // The event feed takes the cookie: a change elsewhere shows.
+  await ctl('umd-text', '2', 'VIA LAN');
+  await until(async () => (await page.inputValue('#label-2')) === 'VIA LAN', 'feed with the cookie');
+  // A reload needs no token.
+  await page.reload();
+  await page.waitForSelector('#screen .tile');
+  assert.equal(await page.isVisible('#login'), false);
+  for (const url of urls) assert.ok(!url.includes(token), url);
+  await context.close();
+});
+
+test('screenshots at phone and tablet width', async () => {
+  const shots = process.env.LV_WEB_SHOTS || dir;
+  mkdirSync(shots, { recursive: true });
+  await ctl('layout', '92');
+  const labels = ['CAM 1', 'CAM 2', 'CAM 3', 'VT 1', 'VT 2', 'GFX', 'REMOTE', 'PGM', 'PVW'];
+  for (const [i, text] of labels.entries()) await ctl('--no-verify', 'umd-text', String(i + 1), text);
+  await ctl('--no-verify', 'color', 'umd-background', '1', 'Red');
+  await ctl('--no-verify', 'color', 'umd-background', '2', 'Green');
+  await ctl('--no-verify', 'color', 'umd-text', '2', 'Black');
+  await ctl('route', '3', '4');
+  for (const [name, viewport] of [
+    ['page-phone', { width: 390, height: 844 }],
+    ['page-tablet', { width: 820, height: 1180 }],
+  ]) {
+    const page = await openPage(viewport);
+    await until(async () => (await page.textContent('#screen .tile[data-window="9"] .umd')) === 'PVW', 'labels drawn');
+    await page.click('#screen .tile[data-window="4"]');
+    await page.screenshot({ path: join(shots, `${name}.png`) });
+    await page.close();
+  }
+});
