@@ -85,6 +85,7 @@ private slots:
     void tokenRules();
     void refusedStarts_data();
     void refusedStarts();
+    void settingsFileAndMetrics();
     void pacingKeepsNewest();
     void overSerialLine();
 
@@ -973,6 +974,76 @@ void TestGateway::refusedStarts_data()
                                              "right, text, left)");
     QTest::newRow("HTTP without port") << device + words("--http 127.0.0.1")
                                        << QStringLiteral("--http: '127.0.0.1' is not HOST:PORT");
+    QTest::newRow("metrics off loopback without a token")
+        << device + words("--metrics 0.0.0.0:9420")
+        << QStringLiteral("--metrics: 0.0.0.0 is reachable from other hosts");
+    const QString badSettings = m_dir.filePath(QStringLiteral("bad.conf"));
+    {
+        QFile f(badSettings);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("# studio A\ndevice = 127.0.0.1\ntoken = secret\n");
+    }
+    QTest::newRow("a settings file with an unknown key")
+        << QStringList{QStringLiteral("--config"), badSettings}
+        << badSettings + QStringLiteral(":3: 'token' is not a setting");
+    QTest::newRow("a settings file that is missing")
+        << QStringList{QStringLiteral("--config"), m_dir.filePath(QStringLiteral("none.conf"))}
+        << QStringLiteral("--config: cannot read");
+}
+
+void TestGateway::settingsFileAndMetrics()
+{
+    // A device of this test's own, to stop; the gateway's settings in a
+    // file, one of them overridden on the command line.
+    SimProcess sim{QStringLiteral(SIM_PATH)};
+    QVERIFY2(sim.startOnLoopback(), sim.output().constData());
+    const QString settings = m_dir.filePath(QStringLiteral("studio.conf"));
+    {
+        QFile f(settings);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("# one device\ndevice = 127.0.0.1\nport = " + QByteArray::number(sim.port()) +
+                "\nlocal-port = 0\nheartbeat-ms = 5000\nmetrics = 127.0.0.1:0\n"
+                "tsl-udp = 127.0.0.1:0\n");
+    }
+    gw::Gateway gateway;
+    QVERIFY(gateway.startWith({QStringLiteral("--config"), settings,
+                               QStringLiteral("--heartbeat-ms"), QStringLiteral("200")}));
+    const quint16 metricsPort = quint16(gateway.process()
+                                            .lineAfter(QStringLiteral("metrics on "))
+                                            .section(QLatin1Char(':'), 1)
+                                            .section(QLatin1Char(' '), 0, 0)
+                                            .toUInt());
+    QVERIFY(metricsPort != 0);
+    const auto metric = [&](const QByteArray &series) {
+        const gw::HttpReply r = gw::http(metricsPort, "GET", "/metrics");
+        for (const QByteArray &line : r.body.split('\n')) {
+            if (line.startsWith(series + ' '))
+                return line.mid(series.size() + 1);
+        }
+        return QByteArray("absent");
+    };
+    const QByteArray device = "device=\"" + sim.state()->deviceName.toUtf8() + '"';
+    const QByteArray offline = "lv4420_gateway_link_state{" + device + R"(,state="offline"})";
+    QCOMPARE(metric("lv4420_gateway_link_state{" + device + R"(,state="online"})"),
+             QByteArray("1"));
+    QCOMPARE(metric("lv4420_gateway_tsl_listening{" + device + "}"), QByteArray("1"));
+    // The command line's heartbeat (200 ms) won over the file's (5 s).
+    QTRY_VERIFY_WITH_TIMEOUT(
+        metric("lv4420_gateway_read_alls_sent_total{" + device + "}").toInt() > 5, WaitMs);
+
+    // The device stops answering and comes back: the metrics follow.
+    sim.pause();
+    QTRY_COMPARE_WITH_TIMEOUT(metric(offline), QByteArray("1"), 15000);
+    QVERIFY(metric("lv4420_gateway_read_alls_missed_total{" + device + "}").toInt() > 0);
+    sim.resume();
+    QTRY_COMPARE_WITH_TIMEOUT(metric(offline), QByteArray("0"), WaitMs);
+    QVERIFY(metric("lv4420_gateway_heartbeat_answer_seconds_count{" + device + "}").toInt() > 0);
+
+    // Only /metrics is served there, and only to loopback names.
+    QCOMPARE(gw::http(metricsPort, "GET", "/api/v1/status").status, 404);
+    QCOMPARE(gw::http(metricsPort, "GET", "/metrics", {}, {{"Host", "example.com"}}).status, 403);
+    QVERIFY(metric("lv4420_gateway_http_requests_total{" + device +
+                   R"(,path="other",code="404"})") == "1");
 }
 
 void TestGateway::refusedStarts()

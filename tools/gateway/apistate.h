@@ -55,6 +55,7 @@ public:
     // A place for one event-feed client; false when all are taken.
     bool takeFeedPlace();
     void releaseFeedPlace();
+    int feedClients() const { return m_feedClients; }
 
 private:
     void changed();

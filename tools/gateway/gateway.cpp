@@ -7,10 +7,12 @@
 #include "protocol/frames.h"
 #include "protocol/tables.h"
 #include "tools/gateway/httpapi.h"
+#include "tools/gateway/metricsserver.h"
 #include "tools/gateway/routerstate.h"
 #include "tools/gateway/swp08server.h"
 #include "tools/gateway/videohubserver.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -69,6 +71,15 @@ Gateway::Gateway(const GatewayOptions &options, QObject *parent)
             [this] { m_state.setPendingFrames(m_device.pendingFrames()); });
     connect(&m_inbox, &CommandInbox::received, this, &Gateway::runCommand);
     connect(&m_device, &DeviceConnection::frameTransmitted, this, &Gateway::noteTransmitted);
+    // What the metrics count as it happens.
+    connect(&m_device, &DeviceConnection::readAllAnswered, this,
+            [this](qint64 ms) { m_metrics.heartbeatAnswer.observe(double(ms) / 1000.0); });
+    connect(&m_device, &DeviceConnection::frameTransmitted, this, [this](const QByteArray &frame) {
+        const int code = frame.size() > lv::CodeOffset ? uchar(frame[lv::CodeOffset]) : -1;
+        const lv::CommandSpec *row = lv::commandSpec(code);
+        ++m_metrics.framesSent[row ? QLatin1String(row->name()) : QString::number(code)];
+    });
+    connect(&m_device, &DeviceConnection::sendFailed, this, [this] { ++m_metrics.sendFailures; });
     m_commandDeadlines.setInterval(CommandCheckMs);
     connect(&m_commandDeadlines, &QTimer::timeout, this, &Gateway::expireCommands);
     if (options.videohub || options.swp08) {
@@ -127,7 +138,45 @@ QString Gateway::start()
     note(QStringLiteral("http on %1%2")
              .arg(listenText(m_options.http, m_http->port()),
                   m_options.token.isEmpty() ? QString() : QStringLiteral(" (token required)")));
+
+    if (m_options.metrics) {
+        m_metricsServer = std::make_unique<MetricsServer>(
+            *m_options.metrics, m_options.token, [this] { return metricsPage(); },
+            [this](const QByteArray &path, int status) { m_metrics.countHttp(path, status); });
+        error = m_metricsServer->start();
+        if (!error.isEmpty()) {
+            m_metricsServer.reset();
+            return error;
+        }
+        note(QStringLiteral("metrics on %1")
+                 .arg(listenText(*m_options.metrics, m_metricsServer->port())));
+    }
     return {};
+}
+
+QByteArray Gateway::metricsPage()
+{
+    MetricsNow now;
+    if (const std::optional<StatusPayload> &reported = m_device.reported())
+        now.device = reported->deviceName;
+    now.version = QStringLiteral(LV_VERSION);
+    now.startTime = m_startTime;
+    now.tslListening = m_options.tslUdp || m_options.tslTcp;
+    now.link = m_device.state();
+    now.lastAnswerMs = m_state.snapshot().lastAnswerMs;
+    now.wantedChanges = int(m_device.wanted().size());
+    now.tslUdpDatagrams = m_state.tslCounters().udpPackets;
+    now.tslTcpMessages = m_state.tslCounters().tcpPackets;
+    now.tslMalformed = m_state.tslCounters().malformed;
+    now.tslTcpSenders = m_tsl.tcpClientCount();
+    now.eventFeedClients = m_state.feedClients();
+    GatewayMetrics m = m_metrics;
+    const DeviceConnection::Counts &counts = m_device.counts();
+    m.readAllsSent = counts.readAllsSent;
+    m.readAllsMissed = counts.readAllsMissed;
+    m.resends = counts.resends;
+    m.givenUp = counts.givenUp;
+    return renderMetrics(m, now);
 }
 
 QString Gateway::startRouter()
@@ -171,6 +220,7 @@ void Gateway::stop()
     if (m_http)
         m_http->stop();
     m_http.reset();
+    m_metricsServer.reset();
 }
 
 void Gateway::applyReply(const StatusPayload &status)

@@ -6,10 +6,12 @@
 #include "device/deviceconnection.h"
 #include "tools/gateway/apistate.h"
 #include "tools/gateway/commandinbox.h"
+#include "tools/gateway/metrics.h"
 #include "tools/gateway/options.h"
 #include "tools/gateway/tsllistener.h"
 #include "tools/gateway/tslmapper.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -17,6 +19,7 @@
 #include <memory>
 
 class HttpApi;
+class MetricsServer;
 class RouterState;
 class Swp08Server;
 class VideohubServer;
@@ -54,6 +57,7 @@ private:
     void saveState();
     void fault(const QString &reason);
     QString startRouter();
+    QByteArray metricsPage();
 
     GatewayOptions m_options;
     ApiState m_state;
@@ -62,6 +66,9 @@ private:
     TslListener m_tsl;
     CommandInbox m_inbox;
     std::unique_ptr<HttpApi> m_http;
+    std::unique_ptr<MetricsServer> m_metricsServer;
+    GatewayMetrics m_metrics;
+    double m_startTime = double(QDateTime::currentSecsSinceEpoch());
     std::unique_ptr<RouterState> m_router; // with a router server only
     std::unique_ptr<VideohubServer> m_videohub;
     std::unique_ptr<Swp08Server> m_swp08;

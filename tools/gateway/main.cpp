@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("lv4420-gateway"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LV_VERSION));
     // The protocol object writes a debug line per frame: not for a service's log.
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nlv.frames.debug=false"));
     // A client that goes away while it is written to must not end the gateway.
     ::signal(SIGPIPE, SIG_IGN);
 

@@ -2,6 +2,7 @@
 
 #include "device/commands.h"
 #include "device/text.h"
+#include "tools/gateway/configfile.h"
 #include "tools/gateway/token.h"
 
 #include <QCommandLineParser>
@@ -153,15 +154,43 @@ OptionsOutcome readGatewayOptions(const QStringList &arguments, GatewayOptions &
     const QCommandLineOption labelsFollow(
         QStringLiteral("labels-follow"),
         QStringLiteral("A window's UMD text is the label of the input routed to it."));
-    parser.addOptions({device,        port,     serial,     baud,       http,
-                       tokenFile,     tslUdp,   tslTcp,     tslTcpIdle, stateFile,
-                       tslMap,        tslTally, heartbeat,  localPort,  videohub,
-                       videohubModel, swp08,    routerMode, labels,     labelsFollow});
+    const QCommandLineOption metrics(
+        QStringLiteral("metrics"),
+        QStringLiteral("Serve Prometheus metrics (GET /metrics) on this TCP port (loopback, or "
+                       "HOST:PORT; any address but loopback needs --token-file)."),
+        QStringLiteral("[HOST:]PORT"));
+    const QCommandLineOption config(
+        QStringLiteral("config"),
+        QStringLiteral("Read settings from FILE: one 'option = value' a line (the long options "
+                       "without their dashes; a switch takes true or false; # comments). An "
+                       "option on the command line wins."),
+        QStringLiteral("FILE"));
+    const QList<QCommandLineOption> options{
+        device,     port,       serial, baud,         http,      tokenFile, tslUdp,   tslTcp,
+        tslTcpIdle, stateFile,  tslMap, tslTally,     heartbeat, localPort, videohub, videohubModel,
+        swp08,      routerMode, labels, labelsFollow, metrics,   config};
+    parser.addOptions(options);
 
     if (!parser.parse(arguments)) {
         text =
             escapedText(parser.errorText()) + QStringLiteral(" (allowed: the options of --help)");
         return OptionsOutcome::Refused;
+    }
+    if (parser.isSet(config) && !parser.isSet(help) && !parser.isSet(version)) {
+        // The file's settings come first: a later option wins.
+        QStringList merged{arguments.value(0)};
+        try {
+            merged << readConfigFile(parser.value(config), options);
+        } catch (const ArgumentError &e) {
+            text = e.message;
+            return OptionsOutcome::Refused;
+        }
+        merged << arguments.mid(1);
+        if (!parser.parse(merged)) {
+            text = QStringLiteral("%1 (in %2 or on the command line)")
+                       .arg(escapedText(parser.errorText()), escapedText(parser.value(config)));
+            return OptionsOutcome::Refused;
+        }
     }
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         text = parser.helpText();
@@ -234,16 +263,26 @@ OptionsOutcome readGatewayOptions(const QStringList &arguments, GatewayOptions &
         o.tslTally = choice<tsl::TallyField>(QStringLiteral("--tsl-tally"), parser.value(tslTally),
                                              tallyNames);
 
+        if (parser.isSet(metrics))
+            o.metrics =
+                listenAddress(QStringLiteral("--metrics"), parser.value(metrics), loopback, false);
         if (parser.isSet(tokenFile)) {
             QString error;
             o.token = readToken(parser.value(tokenFile), &error);
             if (o.token.isEmpty())
                 refuse(QStringLiteral("--token-file: %1").arg(error));
-        } else if (!isLoopback(o.http.host)) {
-            refuse(QStringLiteral("--http: %1 is reachable from other hosts, so every request "
-                                  "needs a token: give --token-file FILE (allowed without it: "
-                                  "a loopback address such as 127.0.0.1)")
-                       .arg(o.http.host.toString()));
+        } else {
+            // Without a token only loopback is served: anyone else could.
+            const std::pair<const char *, std::optional<ListenAddress>> served[] = {
+                {"--http", o.http}, {"--metrics", o.metrics}};
+            for (const auto &[name, address] : served) {
+                if (address && !isLoopback(address->host))
+                    refuse(QStringLiteral("%1: %2 is reachable from other hosts, so every "
+                                          "request needs a token: give --token-file FILE "
+                                          "(allowed without it: a loopback address such as "
+                                          "127.0.0.1)")
+                               .arg(QLatin1String(name), address->host.toString()));
+            }
         }
     } catch (const ArgumentError &e) {
         text = e.message;

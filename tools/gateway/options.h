@@ -19,6 +19,8 @@ struct ListenAddress {
 struct GatewayOptions : LineOptions {
     ListenAddress http{QHostAddress(QHostAddress::LocalHost), 8420};
     QByteArray token; // empty: no token asked for (loopback only)
+    // Prometheus metrics on a port of their own (GET /metrics).
+    std::optional<ListenAddress> metrics;
 
     std::optional<ListenAddress> tslUdp;
     std::optional<ListenAddress> tslTcp;
@@ -42,7 +44,9 @@ enum class OptionsOutcome {
     Refused,  // `text` is one line saying what is wrong and what is allowed
 };
 
-// Reads the command line (program name first). The token file is read here:
+// Reads the command line (program name first), with the settings of a
+// --config file before it (so that an option given on the command line
+// wins). The token file is read here:
 // a missing, unreadable or too short token refuses the start, and so does an
 // HTTP address other than loopback without a token.
 OptionsOutcome readGatewayOptions(const QStringList &arguments, GatewayOptions &options,

@@ -42,6 +42,7 @@ public:
     QString listenTcp(const ListenAddress &address);
     quint16 udpPort() const;
     quint16 tcpPort() const;
+    int tcpClientCount() const { return int(m_clients.size()); }
     // A TCP sender silent for `seconds` is closed (0: never). With every
     // place taken, a new sender gets the place of the one silent longest
     // (at least a second); else it is refused. Each is told to `note`.

@@ -1,0 +1,69 @@
+#include "tools/gateway/metricsserver.h"
+
+#include "link/ipv4.h"
+#include "tools/gateway/token.h"
+
+namespace
+{
+
+bool isLoopbackHost(const QByteArray &header)
+{
+    QString host = QString::fromLatin1(header).trimmed();
+    const int colon = int(host.lastIndexOf(QLatin1Char(':')));
+    if (!host.startsWith(QLatin1Char('[')) && colon >= 0)
+        host = host.left(colon);
+    if (host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+        host == QLatin1String("[::1]"))
+        return true;
+    const std::optional<quint32> v4 = lv::parseIpv4(host);
+    return v4 && (*v4 >> 24) == 127;
+}
+
+HttpResponse text(int status, const QByteArray &body)
+{
+    HttpResponse r;
+    r.status = status;
+    r.headers.append(
+        qMakePair(QByteArray("Content-Type"), QByteArray("text/plain; charset=utf-8")));
+    r.body = body;
+    return r;
+}
+
+} // namespace
+
+MetricsServer::MetricsServer(const ListenAddress &address, const QByteArray &token, Page page,
+                             Counted counted)
+    : m_address(address), m_token(token), m_page(std::move(page)), m_counted(std::move(counted)),
+      m_server(4096, {{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}},
+               [this](const std::shared_ptr<HttpExchange> &exchange) { handle(exchange); })
+{
+}
+
+QString MetricsServer::start()
+{
+    return m_server.listen(m_address.host, m_address.port);
+}
+
+void MetricsServer::handle(const std::shared_ptr<HttpExchange> &exchange)
+{
+    const HttpRequest &req = exchange->request();
+    HttpResponse r;
+    if (!m_token.isEmpty() && !bearerMatches(req.header("Authorization"), m_token)) {
+        r = text(401, "Authorization: no valid token (allowed: Authorization: Bearer TOKEN)\n");
+        r.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
+    } else if (m_token.isEmpty() && !isLoopbackHost(req.header("Host"))) {
+        r = text(403, "Host: not this host's loopback name (other names need a token)\n");
+    } else if (req.path != "/metrics") {
+        r = text(404, "no such resource (allowed: GET /metrics)\n");
+    } else if (req.method != "GET") {
+        r = text(405, "method not allowed (allowed: GET)\n");
+        r.headers.append(qMakePair(QByteArray("Allow"), QByteArray("GET")));
+    } else {
+        r = text(200, m_page());
+        r.headers.first().second = "text/plain; version=0.0.4; charset=utf-8";
+    }
+    // Counted under the paths this server has; any other is "other".
+    if (m_counted)
+        m_counted(req.path == "/metrics" ? req.path : QByteArray(), r.status);
+    exchange->respond(r);
+}
