@@ -246,6 +246,68 @@ test('off loopback: the token once, then a login cookie; never a token in a URL'
   await context.close();
 });
 
+// Text contrast of the page's own colours (the device's UMD colours aside)
+// and the size of every target, as the page is now.
+function auditPage() {
+  const channel = (c) => {
+    const v = c / 255;
+    return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+  };
+  const luminance = ([r, g, b]) => 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+  const rgba = (s) => s.match(/[\d.]+/g).map(Number);
+  const background = (e) => {
+    for (; e; e = e.parentElement) {
+      const c = rgba(getComputedStyle(e).backgroundColor);
+      if (c.length < 4 || c[3] > 0.99) return c.slice(0, 3);
+    }
+    return [255, 255, 255];
+  };
+  const visible = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+  const problems = [];
+  for (const e of document.querySelectorAll('body *')) {
+    if (!visible(e) || e.closest('.umd, [disabled], main.offline, .picture')) continue;
+    const text = [...e.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim());
+    if (!text) continue;
+    const [a, b] = [luminance(rgba(getComputedStyle(e).color)), luminance(background(e))];
+    const ratio = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+    if (ratio < 4.5) problems.push(`contrast ${ratio.toFixed(2)}: ${e.tagName} "${e.textContent.trim().slice(0, 20)}"`);
+  }
+  for (const e of document.querySelectorAll('button, summary, input:not([type=checkbox]), label.button, label.check')) {
+    if (!visible(e)) continue;
+    const r = e.getBoundingClientRect();
+    if (r.width < 44 || r.height < 44) problems.push(`target ${Math.round(r.width)}x${Math.round(r.height)}: ${e.tagName} ${e.id || e.textContent.trim().slice(0, 20)}`);
+  }
+  return problems;
+}
+
+test('legible, large enough to touch, and usable by keyboard', async () => {
+  await ctl('layout', '160');
+  for (const viewport of [{ width: 390, height: 844 }, { width: 1280, height: 800 }]) {
+    const page = await openPage(viewport);
+    await page.waitForSelector('#screen .tile');
+    await page.click('#picker summary');
+    await page.click('#destinations button[data-n="2"]');
+    await page.check('#take-mode');
+    await page.click('#sources button[data-n="6"]');
+    assert.deepEqual(await page.evaluate(auditPage), [], `at ${viewport.width} px`);
+    await page.close();
+  }
+  // Keyboard only: Enter on a window, Space on an input, Tab out of a label.
+  const page = await openPage();
+  await page.waitForSelector('#screen .tile');
+  await page.focus('#destinations button[data-n="6"]');
+  await page.keyboard.press('Enter');
+  await page.focus('#sources button[data-n="10"]');
+  await page.keyboard.press('Space');
+  await until(async () => (await deviceState()).windows[5].source === 10, 'window 6 routed by keyboard');
+  await page.focus('#label-6');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('KEYS');
+  await page.keyboard.press('Tab');
+  await until(async () => (await deviceState()).windows[5].umdText === 'KEYS', 'label sent on leaving the field');
+  await page.close();
+});
+
 test('screenshots at phone and tablet width', async () => {
   const shots = process.env.LV_WEB_SHOTS || dir;
   mkdirSync(shots, { recursive: true });
