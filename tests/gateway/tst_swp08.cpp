@@ -78,9 +78,10 @@ private slots:
     void connectTellsEveryClient();
     void tallyDumpAndNames();
     void groupSalvo();
+    void lockedOutputShownAsIs();
 
 private:
-    bool startGateway();
+    bool startGateway(const QStringList &extra = {});
     bool open(SwpClient &client) { return client.open(m_port); }
     // Sends `data` framed and waits until `replies` messages after its ACK came.
     QStringList ask(SwpClient &client, const QByteArray &data, int replies);
@@ -113,9 +114,10 @@ void TestSwp08::cleanup()
     m_gateway.stop();
 }
 
-bool TestSwp08::startGateway()
+bool TestSwp08::startGateway(const QStringList &extra)
 {
-    if (!m_gateway.start(m_sim.port(), {QStringLiteral("--swp08"), QStringLiteral("0")}))
+    if (!m_gateway.start(m_sim.port(),
+                         QStringList{QStringLiteral("--swp08"), QStringLiteral("0")} + extra))
         return false;
     m_port =
         protocolclients::portFromLine(m_gateway.process().lineAfter(QStringLiteral("swp08 on ")));
@@ -308,6 +310,22 @@ void TestSwp08::groupSalvo()
     QCOMPARE(ask(a, bytes({0x79, 1, 3}), 1).last(), QStringLiteral("7b 01 03"));
     QCOMPARE(ask(a, bytes({0x79, 0, 3}), 1).last(), QStringLiteral("7b 02 03"));
     QCOMPARE(device().windows[5].source, 6);
+}
+
+void TestSwp08::lockedOutputShownAsIs()
+{
+    // A Videohub client locks output 2; an SW-P-08 connect to it is
+    // acknowledged and answered with what destination 2 carries.
+    QVERIFY(startGateway({QStringLiteral("--videohub"), QStringLiteral("0")}));
+    protocolclients::HubClient hub;
+    QVERIFY(hub.open(protocolclients::portFromLine(
+        m_gateway.process().lineAfter(QStringLiteral("videohub on ")))));
+    hub.send("VIDEO OUTPUT LOCKS:\n2 O\n\n");
+    QVERIFY(hub.waitForLines(QStringLiteral("VIDEO OUTPUT LOCKS:"), {"2 O"}) >= 0);
+    SwpClient client;
+    QVERIFY(open(client));
+    QCOMPARE(ask(client, bytes({0x02, 0, 0, 2, 9}), 1), QStringList({"ACK", "04 00 00 02 02"}));
+    QCOMPARE(device().windows[2].source, 3);
 }
 
 QTEST_GUILESS_MAIN(TestSwp08)

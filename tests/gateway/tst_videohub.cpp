@@ -73,6 +73,7 @@ private slots:
     void answers();
     void deviceAwayAndBack();
     void slowReaderDropped();
+    void seventeenthClientRefused();
 
 private:
     // A gateway with a Videohub server; `extra` adds options.
@@ -466,6 +467,32 @@ void TestVideohub::slowReaderDropped()
     fast.send("PING:\n\n");
     QVERIFY(fast.waitFor(isAnswer, from) >= 0);
     ::close(slow);
+}
+
+void TestVideohub::seventeenthClientRefused()
+{
+    QVERIFY(startGateway());
+    std::vector<std::unique_ptr<HubClient>> clients;
+    for (int i = 0; i < 16; ++i) {
+        clients.push_back(std::make_unique<HubClient>());
+        QVERIFY(connectClient(*clients.back()));
+    }
+    HubClient refused;
+    QVERIFY(refused.open(m_port));
+    QTRY_COMPARE_WITH_TIMEOUT(refused.socket().state(), QAbstractSocket::UnconnectedState, WaitMs);
+    QCOMPARE(refused.count(), 0);
+    // A place taken is free again once the gateway has seen its client leave.
+    clients.pop_back();
+    bool admitted = false;
+    for (int attempt = 0; attempt < 20 && !admitted; ++attempt) {
+        HubClient next;
+        admitted = next.open(m_port) && next.waitFor(
+                                            [](const HubClient::Block &b) {
+                                                return b.header == QLatin1String("END PRELUDE:");
+                                            },
+                                            0, 250) >= 0;
+    }
+    QVERIFY(admitted);
 }
 
 QTEST_GUILESS_MAIN(TestVideohub)
