@@ -175,6 +175,18 @@ for name, b in pick(load("bench_gateway") or []).items():
             b["rss_MiB_1000_connections"], "%.1f MiB" % b["rss_MiB_1000_connections"],
             "<= 64 MiB", 64)
 
+# The router servers: a route to the wire, a salvo shown, a change to 16 clients.
+for b in pick(load("bench_router") or []).values():
+    if "p99_ms" in b:
+        add("router: Videohub route to its frame on the wire (queue empty), p99", b["p99_ms"],
+            "%.2f ms" % b["p99_ms"], "<= 5 ms", 5)
+    if "salvo_ms" in b:
+        add("router: 16-route salvo taken and shown by a reply", b["salvo_ms"],
+            "%.0f ms" % b["salvo_ms"], "<= 16 x 20 ms + an answer (370 ms)", 370)
+    if "fanout_max_ms" in b:
+        add("router: a route made on the device, to the last of 16 clients after its reply",
+            b["fanout_max_ms"], "%.1f ms" % b["fanout_max_ms"], "<= 10 ms", 10)
+
 # The panel's operations: goals by what the benchmark's name says it
 # measures, the first pattern that matches the whole name.
 panel_goals = [

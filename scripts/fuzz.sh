@@ -15,7 +15,7 @@ set -euo pipefail
 SECONDS_PER_TARGET="${1:-60}"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${LV_FUZZ_BUILD:-$ROOT/build-fuzz}"
-TARGETS=(${LV_FUZZ_TARGETS:-framereader discovery status devicestate snapshot ctlargs tsludp tslstream httprequest})
+TARGETS=(${LV_FUZZ_TARGETS:-framereader discovery status devicestate snapshot ctlargs tsludp tslstream httprequest videohub swp08})
 
 PACKAGES=(clang-14 libclang-rt-14-dev cmake make pkg-config qtbase5-dev libqt5serialport5-dev
   qttools5-dev qttools5-dev-tools)
