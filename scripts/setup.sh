@@ -21,7 +21,7 @@ esac
 
 LV_PACKAGES=(
   g++ make cmake pkg-config
-  libbenchmark-dev
+  libbenchmark-dev libsystemd-dev
   fonts-wqy-zenhei xvfb xauth
   desktop-file-utils appstream man-db
   iproute2 prometheus

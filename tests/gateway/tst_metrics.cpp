@@ -66,9 +66,8 @@ void TestMetrics::render()
     for (const QByteArray &line : expected)
         QVERIFY2(text.contains(line + '\n'), line.constData());
 
-    // Before the first answer: no age, and no router series without servers.
+    // Before the first answer, and no router series without servers.
     const QByteArray fresh = renderMetrics(GatewayMetrics{}, MetricsNow{});
-    QVERIFY(fresh.contains(R"(lv4420_gateway_last_answer_age_seconds{device=""} NaN)"));
     QVERIFY(fresh.contains(R"(lv4420_gateway_link_state{device="",state="none"} 1)"));
     QVERIFY(!fresh.contains("router_clients"));
 }

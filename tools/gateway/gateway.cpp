@@ -7,6 +7,7 @@
 #include "protocol/frames.h"
 #include "protocol/tables.h"
 #include "tools/gateway/httpapi.h"
+#include "tools/gateway/logline.h"
 #include "tools/gateway/metricsserver.h"
 #include "tools/gateway/routerstate.h"
 #include "tools/gateway/swp08server.h"
@@ -33,13 +34,6 @@ constexpr int LanCommandDeadlineMs = 1500;
 constexpr int SerialCommandDeadlineMs = 4000;
 constexpr int CommandCheckMs = 100;
 
-void printLine(FILE *stream, const QString &line)
-{
-    std::fputs(line.toLocal8Bit().constData(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
-}
-
 QString listenText(const ListenAddress &address, quint16 port)
 {
     return QStringLiteral("%1:%2").arg(address.host.toString()).arg(port);
@@ -62,6 +56,7 @@ Gateway::Gateway(const GatewayOptions &options, QObject *parent)
       m_tsl(options.tslTally, m_state.tslCounters(),
             [this](const tsl::DisplayMessage &m) { takeDisplay(m); })
 {
+    m_started.start();
     connect(&m_device, &DeviceConnection::replied, this, &Gateway::applyReply);
     connect(&m_device, &DeviceConnection::changed, this, &Gateway::showStatus);
     connect(&m_device, &DeviceConnection::linkChanged, this, &Gateway::showLink);
@@ -163,7 +158,10 @@ QByteArray Gateway::metricsPage()
     now.startTime = m_startTime;
     now.tslListening = m_options.tslUdp || m_options.tslTcp;
     now.link = m_device.state();
-    now.lastAnswerMs = m_state.snapshot().lastAnswerMs;
+    // Before the first answer: since the start, so that a device that never
+    // answers ages like one that stopped.
+    const qint64 lastAnswerMs = m_state.snapshot().lastAnswerMs;
+    now.lastAnswerMs = lastAnswerMs >= 0 ? lastAnswerMs : m_started.elapsed();
     now.wantedChanges = int(m_device.wanted().size());
     now.tslUdpDatagrams = m_state.tslCounters().udpPackets;
     now.tslTcpMessages = m_state.tslCounters().tcpPackets;
@@ -188,7 +186,9 @@ QString Gateway::startRouter()
         if (!error.isEmpty())
             return error;
     }
-    const auto faultLine = [this](const QString &line) { fault(line); };
+    const auto faultLine = [](const QString &line) {
+        logline::write(logline::Event::Client, line);
+    };
     if (m_options.videohub) {
         m_videohub =
             std::make_unique<VideohubServer>(*m_router, m_options.videohubModel, faultLine);
@@ -226,6 +226,7 @@ void Gateway::stop()
 void Gateway::applyReply(const StatusPayload &status)
 {
     m_state.markAnswer();
+    logline::setDevice(status.deviceName);
     settleCommands();
     const auto saveAfter = qScopeGuard([this] { saveState(); });
     m_mapper.deviceState(status, [this](int window, TslMapper::Attribute attribute) {
@@ -263,7 +264,7 @@ void Gateway::publishStatus()
 
 void Gateway::giveUp(const QString &attribute, const QString &reason)
 {
-    fault(QStringLiteral("%1: %2").arg(attribute, reason));
+    logline::write(logline::Event::Command, QStringLiteral("%1: %2").arg(attribute, reason));
 }
 
 void Gateway::showLink(LinkMonitor::State state)
@@ -271,7 +272,11 @@ void Gateway::showLink(LinkMonitor::State state)
     // A client that acts on the "link online" line finds the status there.
     publishStatus();
     m_state.setLink(state);
-    note(QStringLiteral("link %1").arg(LinkMonitor::stateName(state)));
+    if (const std::optional<StatusPayload> &reported = m_device.reported())
+        logline::setDevice(reported->deviceName);
+    logline::setLink(LinkMonitor::stateName(state));
+    logline::write(logline::Event::Link,
+                   QStringLiteral("link %1").arg(LinkMonitor::stateName(state)));
 }
 
 void Gateway::runCommand(const QVector<QByteArray> &frames, std::optional<bool> switcherMode,
@@ -360,6 +365,15 @@ void Gateway::finishCommand(const PendingCommand &p, int status, const QJsonObje
                  status == 200 ? QStringLiteral("applied") : QStringLiteral("failed"));
     event.insert(QStringLiteral("command"), what);
     m_state.addCommandEvent(event);
+    if (status != 200) {
+        QStringList asked;
+        for (const QJsonValue &v : std::as_const(what))
+            asked << v.toString();
+        logline::write(logline::Event::Command,
+                       QStringLiteral("API command %1: %2")
+                           .arg(asked.join(QStringLiteral("; ")),
+                                body.value(QStringLiteral("error")).toString()));
+    }
 }
 
 void Gateway::expireCommands()
@@ -455,7 +469,7 @@ void Gateway::send(const QByteArray &frame)
 
 void Gateway::note(const QString &line)
 {
-    printLine(stdout, line);
+    logline::write(logline::Event::Start, line);
 }
 
 void Gateway::fault(const QString &reason)
@@ -465,5 +479,5 @@ void Gateway::fault(const QString &reason)
         return;
     m_lastFault = reason;
     m_sinceFault.start();
-    printLine(stderr, QStringLiteral("lv4420-gateway: ") + reason);
+    logline::write(logline::Event::Fault, reason);
 }

@@ -69,6 +69,7 @@ private:
     std::unique_ptr<MetricsServer> m_metricsServer;
     GatewayMetrics m_metrics;
     double m_startTime = double(QDateTime::currentSecsSinceEpoch());
+    QElapsedTimer m_started;
     std::unique_ptr<RouterState> m_router; // with a router server only
     std::unique_ptr<VideohubServer> m_videohub;
     std::unique_ptr<Swp08Server> m_swp08;

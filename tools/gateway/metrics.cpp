@@ -110,9 +110,8 @@ QByteArray renderMetrics(const GatewayMetrics &m, const MetricsNow &now)
              now.link == LinkMonitor::State::Online || now.link == LinkMonitor::State::Stale ? 1
                                                                                              : 0);
     w.family("last_answer_age_seconds", "gauge",
-             "Time since the device last answered (NaN: never).");
-    w.sample("last_answer_age_seconds",
-             now.lastAnswerMs < 0 ? std::nan("") : double(now.lastAnswerMs) / 1000.0);
+             "Time since the device last answered, or since the gateway started.");
+    w.sample("last_answer_age_seconds", double(now.lastAnswerMs) / 1000.0);
 
     w.family("heartbeat_answer_seconds", "histogram",
              "Time from a read-all to the device's answer.");

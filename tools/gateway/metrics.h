@@ -42,10 +42,10 @@ struct GatewayMetrics {
 struct MetricsNow {
     QString device; // the device's name; empty before its first answer
     QString version;
-    double startTime = 0; // seconds since 1970
+    double startTime = 0;      // seconds since 1970
     bool tslListening = false; // a TSL port is open
     LinkMonitor::State link = LinkMonitor::State::None;
-    qint64 lastAnswerMs = -1; // -1: never
+    qint64 lastAnswerMs = 0; // since the last answer, or since the start before the first
     int wantedChanges = 0;
     quint64 tslUdpDatagrams = 0;
     quint64 tslTcpMessages = 0;
