@@ -27,6 +27,9 @@
 //                       slowloris connections are open; a command (?wait=0)
 //                       to its frame on the wire, p99 of 50; the gateway's
 //                       resident memory with 1,000 connections opened.
+//   BM_Metrics          GET /metrics on its own port, 500 times on one
+//                       keep-alive connection: the answer time's p99; and
+//                       the gateway's resident memory when idle.
 
 #include "device/devicemodel.h"
 #include "gateway/gatewayfixture.h"
@@ -565,6 +568,42 @@ void BM_HttpApi(benchmark::State &state)
     }
 }
 
+void BM_Metrics(benchmark::State &state)
+{
+    for (auto _ : state) {
+        RecordingDevice device;
+        gw::Gateway gateway;
+        if (!gateway.start(device.port(),
+                           {QStringLiteral("--heartbeat-ms"), QStringLiteral("2000"),
+                            QStringLiteral("--metrics"), QStringLiteral("127.0.0.1:0")})) {
+            state.SkipWithError("the gateway did not start");
+            return;
+        }
+        const quint16 port = quint16(gateway.process()
+                                         .lineAfter(QStringLiteral("metrics on "))
+                                         .section(QLatin1Char(':'), 1)
+                                         .section(QLatin1Char(' '), 0, 0)
+                                         .toUInt());
+        const std::string get = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        std::vector<double> times;
+        const int fd = connectTo(port);
+        for (int i = 0; i < 500 && fd >= 0; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            if (!roundTrip(fd, get))
+                break;
+            times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count());
+        }
+        if (fd >= 0)
+            ::close(fd);
+        state.counters["metrics_p99_ms"] = times.size() == 500 ? percentile(times, 0.99) : 1e9;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        state.counters["idle_rss_MiB"] = residentMiB(gateway.process().pid());
+        gateway.stop();
+    }
+}
+
 BENCHMARK(BM_TslLabelChanges)
     ->Iterations(1)
     ->Repetitions(3)
@@ -574,6 +613,7 @@ BENCHMARK(BM_TslLabelChanges)
 BENCHMARK(BM_TslUdpLossless)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Idle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HttpApi)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Metrics)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

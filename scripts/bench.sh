@@ -164,6 +164,11 @@ for name, b in pick(load("bench_gateway") or []).items():
     if "idle_cpu_pct" in b:
         add("gateway idle with the heartbeat, processor", b["idle_cpu_pct"],
             "%.3f%% of a core" % b["idle_cpu_pct"], "<= 1%", 1)
+    if "metrics_p99_ms" in b:
+        add("gateway: GET /metrics answer time, p99", b["metrics_p99_ms"],
+            "%.2f ms" % b["metrics_p99_ms"], "<= 5 ms", 5)
+        add("gateway idle: resident memory", b["idle_rss_MiB"], "%.1f MiB" % b["idle_rss_MiB"],
+            "<= 16 MiB", 16)
     if "status_per_s" in b:
         add("gateway API: status requests a second, 16 keep-alive clients", b["status_per_s"],
             "%.0f/s" % b["status_per_s"], ">= 5,000/s", 5000, at_most=False)
