@@ -3,109 +3,24 @@
 // run.sh inside a private network namespace, where 10.77.0.1 stands for a LAN
 // address; everything is sent to addresses of that namespace only.
 //
-// Environment: LV4420_SIM, LV4420_GATEWAY, LV4420CTL (the built programs),
-// CHROMIUM (the browser), LV_WEB_LAN (an address that is not loopback, or
+// Environment: rig.mjs's, LV_WEB_LAN (an address that is not loopback, or
 // unset), LV_WEB_SHOTS (a folder for the phone and tablet screenshots).
 
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { promisify } from 'node:util';
-import { chromium } from 'playwright-core';
+import { HeartbeatMs, Rig, until, WaitMs } from './rig.mjs';
 
-const run = promisify(execFile);
-const env = (name) => {
-  const v = process.env[name];
-  if (!v) throw new Error(`${name} is not set`);
-  return v;
-};
-const WaitMs = 8000;
-const HeartbeatMs = 300;
-
-// Polls `check` (bounded in time) until it returns a truthy value.
-async function until(check, what, ms = WaitMs) {
-  const end = Date.now() + ms;
-  let last;
-  while (Date.now() < end) {
-    try {
-      last = await check();
-      if (last) return last;
-    } catch (e) {
-      last = e;
-    }
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`not within ${ms} ms: ${what} (last: ${last})`);
-}
-
-// A program whose output is read until it prints every line in `lines`.
-function startProgram(path, args, lines) {
-  const child = spawn(path, args, { stdio: ['ignore', 'pipe', 'pipe'] });
-  let out = '';
-  const ready = new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`${path} did not print ${lines}: ${out}`)), WaitMs);
-    const read = (chunk) => {
-      out += chunk;
-      if (lines.every((l) => out.includes(l))) {
-        clearTimeout(timer);
-        resolve(out);
-      }
-    };
-    child.stdout.on('data', read);
-    child.stderr.on('data', (c) => (out += c));
-    child.on('exit', (code) => reject(new Error(`${path} ended (${code}): ${out}`)));
-  });
-  return { child, ready };
-}
-
-let sim;
-let simPort;
-const gateways = [];
-let gatewayUrl;
-let browser;
+const rig = new Rig();
 const dir = mkdtempSync(join(tmpdir(), 'lv4420-page-'));
+const ctl = (...args) => rig.ctl(...args);
+const deviceState = () => rig.deviceState();
+const openPage = (...args) => rig.openPage(...args);
 
-async function ctl(...args) {
-  const { stdout } = await run(env('LV4420CTL'), ['--device', '127.0.0.1', '--port', String(simPort), '--local-port', '0', ...args]);
-  return stdout;
-}
-const deviceState = async () => JSON.parse(await ctl('status'));
-
-async function startGateway(extra) {
-  const g = startProgram(env('LV4420_GATEWAY'), ['--device', '127.0.0.1', '--port', String(simPort), '--local-port', '0', '--heartbeat-ms', String(HeartbeatMs), ...extra], ['link online']);
-  gateways.push(g.child);
-  const out = await g.ready;
-  return out.match(/http on (\S+)/)[1];
-}
-
-before(async () => {
-  const s = startProgram(env('LV4420_SIM'), ['--bind', '127.0.0.1', '--port', '0'], ['listening on']);
-  sim = s.child;
-  simPort = Number((await s.ready).match(/listening on 127\.0\.0\.1:(\d+)/)[1]);
-  await ctl('load-default');
-  gatewayUrl = `http://${await startGateway(['--http', '127.0.0.1:0'])}/`;
-  browser = await chromium.launch({ executablePath: env('CHROMIUM'), args: ['--no-sandbox'] });
-});
-
-after(async () => {
-  await browser?.close();
-  for (const g of gateways) g.kill('SIGTERM');
-  sim?.kill('SIGCONT');
-  sim?.kill('SIGTERM');
-});
-
-async function openPage(viewport = { width: 1024, height: 1366 }, url = gatewayUrl, context) {
-  const page = await (context ?? browser).newPage({ viewport, acceptDownloads: true });
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('console', (m) => m.type() === 'error' && !m.text().includes('404') && errors.push(m.text()));
-  await page.goto(url);
-  page.errors = errors;
-  return page;
-}
+before(() => rig.start());
+after(() => rig.stop());
 
 const tileCount = (page) => page.locator('#screen .tile').count();
 
@@ -195,14 +110,14 @@ test('a change made with lv4420ctl shows without reload; CSV export and import r
 test('a silent device greys the page, and its answers restore it', async () => {
   const page = await openPage();
   await page.waitForSelector('#screen .tile');
-  sim.kill('SIGSTOP');
+  rig.sim.kill('SIGSTOP');
   try {
     await until(async () => page.isVisible('#offline-banner'), 'offline banner', 3 * 4 * HeartbeatMs + WaitMs);
     assert.match(await page.textContent('#offline-banner'), /^No answer from .* since \d\d:\d\d:\d\d — changes are not possible$/);
     assert.match(await page.textContent('#link'), /offline since \d\d:\d\d:\d\d$/);
     assert.equal(await page.evaluate(() => document.getElementById('controls').inert), true);
   } finally {
-    sim.kill('SIGCONT');
+    rig.sim.kill('SIGCONT');
   }
   await until(async () => !(await page.isVisible('#offline-banner')), 'banner gone');
   assert.equal(await page.evaluate(() => document.getElementById('controls').inert), false);
@@ -214,8 +129,8 @@ test('off loopback: the token once, then a login cookie; never a token in a URL'
   const tokenFile = join(dir, 'token');
   writeFileSync(tokenFile, `${token}\n`);
   const host = process.env.LV_WEB_LAN || '127.0.0.1';
-  const address = await startGateway(['--http', `${host}:0`, '--token-file', tokenFile]);
-  const context = await browser.newContext({ viewport: { width: 820, height: 1180 } });
+  const address = await rig.startGateway(['--http', `${host}:0`, '--token-file', tokenFile]);
+  const context = await rig.browser.newContext({ viewport: { width: 820, height: 1180 } });
   const urls = [];
   context.on('request', (r) => urls.push(r.url()));
   const page = await openPage(undefined, `http://${address}/`, context);

@@ -4,7 +4,7 @@
 
 set(LV_WEB_SRC ${CMAKE_CURRENT_LIST_DIR})
 set(LV_WEB_OUT ${CMAKE_CURRENT_BINARY_DIR}/web)
-set(LV_WEB_PAGE index.html style.css app.js api.js layout.js csv.js)
+set(LV_WEB_PAGE index.html style.css app.js api.js layout.js csv.js icon.svg)
 
 add_executable(lvlayoutsjson ${LV_WEB_SRC}/layoutsjson.cpp
   ${PROJECT_SOURCE_DIR}/panel/previewlayouts.cpp ${PROJECT_SOURCE_DIR}/protocol/tables.cpp

@@ -21,6 +21,8 @@ const state = {
   pending: new Map(), // key → what is pending
   salvos: false, // the gateway offers salvos
   feed: null,
+  pollTimer: null,
+  feedRetry: null,
 };
 
 // ---- messages -------------------------------------------------------------
@@ -126,6 +128,9 @@ function renderLayout() {
         if (multiviewer()) pickDest(n);
       },
     });
+    // For the benchmark: when the layout was first drawn.
+    if (!state.drawn) performance.mark('lv4420-first-drawing');
+    state.drawn = true;
   }
   for (const b of document.querySelectorAll('#families button')) {
     const code = Number(b.dataset.code);
@@ -427,46 +432,79 @@ async function loadSalvos() {
 function showLogin() {
   state.feed?.close();
   state.feed = null;
+  stopPolling();
   $('controls').hidden = true;
   $('login').hidden = false;
   $('token').focus();
 }
 
-async function start() {
-  const first = await getJson('api/v1/status');
+function showStatus(s) {
+  state.status = s;
+  setLink(s.link);
+}
+
+// While the event feed is refused (every place taken, or the gateway busy),
+// the status is read every PollMs and the feed asked again every FeedRetryMs.
+const PollMs = 2000;
+const FeedRetryMs = 15000;
+
+async function poll() {
+  const r = await getJson('api/v1/status');
+  if (r.status === 200) showStatus(r.body);
+  else if (r.status === 401) showLogin();
+  else if (r.status === 0) setLink({ state: 'gone', lastAnswerMs: null });
+}
+
+function stopPolling() {
+  clearInterval(state.pollTimer);
+  clearTimeout(state.feedRetry);
+  state.pollTimer = null;
+}
+
+function openLiveFeed() {
+  state.feed?.close();
+  state.feed = openFeed({
+    open: stopPolling,
+    status: showStatus,
+    link: setLink,
+    error: async (closed) => {
+      if (!closed) {
+        // The gateway went away; the browser reconnects by itself.
+        setLink({ state: 'gone', lastAnswerMs: null });
+        return;
+      }
+      const again = await getJson('api/v1/status');
+      if (again.status === 401) {
+        showLogin();
+        return;
+      }
+      if (!state.pollTimer) {
+        say('live updates refused by the gateway; reading the state every 2 s', 'error');
+        state.pollTimer = setInterval(poll, PollMs);
+      }
+      state.feedRetry = setTimeout(openLiveFeed, FeedRetryMs);
+    },
+  });
+}
+
+async function start(firstStatus = getJson('api/v1/status')) {
+  const first = await firstStatus;
   if (first.status === 401) {
     showLogin();
     return;
   }
-  if (first.status === 200) {
-    state.status = first.body;
-    setLink(first.body.link);
-  }
-  state.feed?.close();
-  state.feed = openFeed({
-    status: (s) => {
-      state.status = s;
-      setLink(s.link);
-    },
-    link: setLink,
-    error: async (closed) => {
-      if (closed) {
-        // The feed was refused (a session that expired): ask again.
-        const again = await getJson('api/v1/status');
-        if (again.status === 401) showLogin();
-      } else {
-        setLink({ state: 'gone', lastAnswerMs: null });
-      }
-    },
-  });
+  if (first.status === 200) showStatus(first.body);
+  openLiveFeed();
   loadSalvos();
 }
 
 async function main() {
+  // The tables and the status are asked for at once.
+  const firstStatus = getJson('api/v1/status');
   const tables = await getJson('layouts.json');
   state.tables = tables.body;
   build();
-  start();
+  start(firstStatus);
 }
 
 main();
