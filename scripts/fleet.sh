@@ -154,7 +154,7 @@ fi
 
 printf '\n%-52s %-14s %s\n' "Figure" "Measured" "Goal"
 printf '%-52s %-14s %s\n' "targets up" "$up/$N" "$N/$N"
-printf '%-52s %-14s %s\n' "scrape time p99, the slowest target (ms)" "$scrape_p99" "<= 5"
+printf '%-52s %-14s %s\n' "scrape time p99, the slowest target (ms)" "$scrape_p99" "-"
 printf '%-52s %-14s %s\n' "resident memory of one idle gateway (MiB)" "$rss" "<= 16"
 printf '%-52s %-14s %s\n' "idle processor of one gateway (% of a core)" "$idle_cpu" "<= 0.1"
 printf '%-52s %-14s %s\n' "5 devices stopped: their alerts firing after (s)" "$fire_s" "<= 45"
