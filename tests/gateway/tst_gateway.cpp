@@ -73,6 +73,7 @@ private slots:
     void tallyAndLabelHeldThroughChanges();
     void tallyOffAfterGatewayRestart();
     void cutCable();
+    void tallyOffAfterPresetLoad();
     void statusMatchesController();
     void beforeFirstAnswer();
     void commandReachesDevice();
@@ -448,6 +449,30 @@ void TestGateway::cutCable()
     // window's own colours come back.
     cable.setCut(false);
     QTRY_COMPARE_WITH_TIMEOUT(window2(), QStringLiteral("CAM 2B ") + base, WaitMs);
+}
+
+void TestGateway::tallyOffAfterPresetLoad()
+{
+    // Preset 1 holds window 2 in Cyan; the window is Blue when the tally
+    // comes on.
+    SimProcess sim{QStringLiteral(SIM_PATH)};
+    QVERIFY2(sim.startOnLoopback(), sim.output().constData());
+    QCOMPARE(gw::ctl(sim.port(), words("color umd-background 2 Cyan")).code, 0);
+    const int cyan = sim.state()->windows[1].umdBackgroundColor;
+    QCOMPARE(gw::ctl(sim.port(), words("save-preset 1")).code, 0);
+    QCOMPARE(gw::ctl(sim.port(), words("color umd-background 2 Blue")).code, 0);
+    gw::Gateway gateway;
+    QVERIFY(gateway.start(sim.port()));
+    const auto background = [&] { return int(sim.state()->windows[1].umdBackgroundColor); };
+    gw::sendDatagram(gateway.tslUdpPort(), v5({{2, textTally(1), QStringLiteral("CAM 2")}}));
+    QTRY_COMPARE_WITH_TIMEOUT(background(), 2, WaitMs);
+
+    // The preset is loaded elsewhere: the tally stays on top, and tally off
+    // brings back the preset's colour, not the one from before it.
+    QCOMPARE(gw::ctl(sim.port(), words("load-preset 1")).code, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(background(), 2, 10000);
+    gw::sendDatagram(gateway.tslUdpPort(), v5({{2, 0, QStringLiteral("CAM 2")}}));
+    QTRY_COMPARE_WITH_TIMEOUT(background(), cyan, WaitMs);
 }
 
 void TestGateway::tallyOffAfterGatewayRestart()
