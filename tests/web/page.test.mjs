@@ -8,6 +8,7 @@
 
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { connect } from 'node:net';
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -122,6 +123,28 @@ test('a silent device greys the page, and its answers restore it', async () => {
   await until(async () => !(await page.isVisible('#offline-banner')), 'banner gone');
   assert.equal(await page.evaluate(() => document.getElementById('controls').inert), false);
   await page.close();
+});
+
+test('with every event-feed place taken, the page still follows the device', async () => {
+  // 32 feeds held open by raw connections: the page's own feed is refused.
+  const { hostname: host, port } = new URL(rig.url);
+  const held = [];
+  try {
+    for (let i = 0; i < 32; i++) {
+      const socket = connect(Number(port), host);
+      socket.write(`GET /api/v1/events HTTP/1.1\r\nHost: ${host}\r\n\r\n`);
+      await new Promise((resolve) => socket.once('data', resolve));
+      held.push(socket);
+    }
+    const page = await openPage();
+    await page.waitForSelector('#screen .tile');
+    await until(async () => (await page.textContent('#messages')).includes('live updates refused'), 'told');
+    await ctl('umd-text', '3', 'POLLED');
+    await until(async () => (await page.inputValue('#label-3')) === 'POLLED', 'change read by polling');
+    await page.close();
+  } finally {
+    for (const socket of held) socket.destroy();
+  }
 });
 
 test('off loopback: the token once, then a login cookie; never a token in a URL', async () => {
