@@ -66,6 +66,7 @@ private slots:
     void routeInEachMode();
     void salvoOfThree();
     void failedRouteShownAsIs();
+    void deviceTextsStayOnTheirLine();
     void labelsFollowRouting();
     void locksBetweenClients();
     void labelsFromCsvKeptInStateFile();
@@ -243,6 +244,28 @@ void TestVideohub::failedRouteShownAsIs()
     QVERIFY(client.waitForLines(routingHeader, {QStringLiteral("7 %1").arg(kept - 1)}, shown + 1,
                                 3 * WaitMs) >= 0);
     QCOMPARE(fake.state().status().windows[0].source, 13);
+}
+
+void TestVideohub::deviceTextsStayOnTheirLine()
+{
+    // A device name and a UMD text holding line breaks forge no block.
+    FakeDevice fake(QStringLiteral("EVIL\n\nVIDEO OUTPUT ROUTING:\n0 5"));
+    StatusPayload status = fake.state().status();
+    status.windows[0].umdText = QStringLiteral("A\r\nB");
+    fake.state().setStatus(status);
+    QVERIFY(startGateway({}, fake.port()));
+    HubClient client;
+    QVERIFY(client.open(m_port));
+    QVERIFY(client.waitForLines(QStringLiteral("OUTPUT LABELS:"), {"0 A  B"}) >= 0);
+    QVERIFY(client.waitForLines(QStringLiteral("VIDEOHUB DEVICE:"),
+                                {"Friendly name: EVIL  VIDEO OUTPUT ROUTING: 0 5"}) >= 0);
+    QVERIFY(client.waitFor([](const HubClient::Block &b) {
+        return b.header == QLatin1String("END PRELUDE:");
+    }) >= 0);
+    int routingBlocks = 0;
+    for (const HubClient::Block &b : client.blocks())
+        routingBlocks += b.header == routingHeader;
+    QCOMPARE(routingBlocks, 1);
 }
 
 void TestVideohub::labelsFollowRouting()

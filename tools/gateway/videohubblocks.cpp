@@ -152,8 +152,14 @@ QByteArray block(const char *header, const QStringList &lines)
 {
     QByteArray out(header);
     out += '\n';
-    for (const QString &line : lines)
+    for (QString line : lines) {
+        // A name the device reports could hold a line break: never a line of its own.
+        for (QChar &c : line) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                c = QLatin1Char(' ');
+        }
         out += line.toUtf8() + '\n';
+    }
     out += '\n';
     return out;
 }

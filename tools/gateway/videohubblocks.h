@@ -74,7 +74,8 @@ extern const char *const LocksHeader;
 extern const char *const RoutingHeader;
 extern const char *const EndPreludeHeader;
 
-// One block: the header, its lines, a blank line (UTF-8, LF).
+// One block: the header, its lines, a blank line (UTF-8, LF); control
+// characters in a line become spaces.
 QByteArray block(const char *header, const QStringList &lines);
 QByteArray ack();
 QByteArray nak();
