@@ -111,8 +111,15 @@ test('a change made with lv4420ctl shows without reload; CSV export and import r
 test('a silent device greys the page, and its answers restore it', async () => {
   const page = await openPage();
   await page.waitForSelector('#screen .tile');
+  await page.click('#destinations button[data-n="8"]');
   rig.sim.kill('SIGSTOP');
   try {
+    // A route sent as the device falls silent: pending, then the error.
+    await page.click('#sources button[data-n="11"]');
+    const pending = () => page.evaluate(() => document.querySelector('#destinations button[data-n="8"]').classList.contains('pending'));
+    assert.equal(await pending(), true);
+    await until(async () => /IN 11 to window 8: (the device did not show it|not sent)/.test(await page.textContent('#messages')), 'the failure told');
+    assert.equal(await pending(), false);
     await until(async () => page.isVisible('#offline-banner'), 'offline banner', 3 * 4 * HeartbeatMs + WaitMs);
     assert.match(await page.textContent('#offline-banner'), /^No answer from .* since \d\d:\d\d:\d\d — changes are not possible$/);
     assert.match(await page.textContent('#link'), /offline since \d\d:\d\d:\d\d$/);

@@ -93,6 +93,9 @@ const offline = () => state.link.state !== 'online' && state.link.state !== 'sta
 const layoutOf = (code) => state.tables.layouts.find((l) => l.code === code);
 const inputName = (n) => state.status?.inputLabels?.[n - 1] || `IN ${n}`;
 
+// What a route to a destination is pending under: a window's, or an output's.
+const routeKey = (dest) => `route:${multiviewer() ? 'window' : 'output'}:${dest}`;
+
 function currentSource(dest) {
   const s = state.status;
   return multiviewer() ? s.windows[dest - 1].source : s.switcher[dest - 1];
@@ -135,7 +138,7 @@ function renderLayout() {
   for (const b of document.querySelectorAll('#families button')) {
     const code = Number(b.dataset.code);
     b.setAttribute('aria-pressed', String(code === s.layout));
-    b.classList.toggle('pending', state.pending.get('layout')?.code === code);
+    b.classList.toggle('pending', state.pending.has(`layout:${code}`));
   }
 }
 
@@ -151,7 +154,7 @@ function renderRouting() {
     b.querySelector('.detail').textContent = `← ${inputName(src)}`;
     b.setAttribute('aria-pressed', String(state.dest === n));
     b.classList.toggle('dim', mv && !shown.has(n));
-    b.classList.toggle('pending', state.pending.has(`route:${n}`));
+    b.classList.toggle('pending', state.pending.has(routeKey(n)));
   }
   const live = state.dest ? currentSource(state.dest) : null;
   for (const b of $('sources').children) {
@@ -198,13 +201,13 @@ function renderDevice() {
   for (const b of [$('mode-multiviewer'), $('mode-switcher')]) {
     const on = (b.dataset.mode === 'switcher') === !!s.switcherMode;
     b.setAttribute('aria-pressed', String(on));
-    b.classList.toggle('pending', state.pending.get('mode') === b.dataset.mode);
+    b.classList.toggle('pending', state.pending.has(`mode:${b.dataset.mode}`));
   }
   const lock = $('lock');
   lock.textContent = s.locked ? 'Locked (tap to unlock)' : 'Unlocked (tap to lock)';
   lock.setAttribute('aria-pressed', String(!!s.locked));
   lock.classList.toggle('pending', state.pending.has('lock'));
-  for (const b of document.querySelectorAll('[data-preset]')) b.classList.toggle('pending', state.pending.get('preset') === b.textContent);
+  for (const b of document.querySelectorAll('[data-preset]')) b.classList.toggle('pending', state.pending.has(`preset:${b.textContent}`));
 }
 
 function render() {
@@ -228,7 +231,7 @@ function pickDest(n) {
 function route(input) {
   const dest = state.dest;
   const mv = multiviewer();
-  send(`route:${dest}`, `${inputName(input)} to ${mv ? 'window' : 'output'} ${dest}`, mv ? 'route' : 'switch', [input, dest]);
+  send(routeKey(dest), `${inputName(input)} to ${mv ? 'window' : 'output'} ${dest}`, mv ? 'route' : 'switch', [input, dest]);
 }
 
 function pickSource(n) {
@@ -324,8 +327,7 @@ function build() {
       caption.textContent = code;
       b.append(picture, caption);
       b.addEventListener('click', () => {
-        state.pending.set('layout', { code });
-        send('layout', `layout ${code}`, 'layout', [code]).then(() => render());
+        send(`layout:${code}`, `layout ${code}`, 'layout', [code]);
       });
       group.append(b);
     }
@@ -351,8 +353,7 @@ function build() {
         : 'Exiting Switcher Mode will default the Matrix to one-to-one until you return to Switcher Mode. Are you sure?';
       if (!(await confirm(question))) return;
       state.dest = null;
-      send('mode', `working mode ${b.textContent}`, 'work-mode', [b.dataset.mode]).then(render);
-      state.pending.set('mode', b.dataset.mode);
+      send(`mode:${b.dataset.mode}`, `working mode ${b.textContent}`, 'work-mode', [b.dataset.mode]);
     });
   }
   $('lock').addEventListener('click', () => send('lock', state.status.locked ? 'unlock' : 'lock', 'lock', [!state.status.locked]));
@@ -366,8 +367,7 @@ function build() {
             ? `Load Custom ${arg}? Every setting of the device is replaced by the saved one. Are you sure?`
             : null;
       if (question && !(await confirm(question))) return;
-      state.pending.set('preset', b.textContent);
-      send('preset', b.textContent, preset, arg ? [Number(arg)] : []);
+      send(`preset:${b.textContent}`, b.textContent, preset, arg ? [Number(arg)] : []);
     });
   }
   $('csv-export').addEventListener('click', exportCsv);

@@ -66,7 +66,7 @@ export function drawScreen(container, layout, status, colours, { selected, pendi
         (w.umdShown ? `${fg.name} on ${bg.name}` : 'label off'),
     );
     tile.setAttribute('aria-pressed', String(selected === n));
-    if (pending?.has(`route:${n}`)) tile.classList.add('pending');
+    if (pending?.has(`route:window:${n}`)) tile.classList.add('pending');
     tile.addEventListener('click', () => onPick(n));
     container.append(tile);
   }
