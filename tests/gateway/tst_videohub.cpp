@@ -8,6 +8,7 @@
 #include "device/statusjson.h"
 #include "gateway/gatewayfixture.h"
 #include "gateway/protocolclients.h"
+#include "gateway/tslpackets.h"
 #include "link/frame.h"
 #include "protocol/frames.h"
 #include "support/fakedevice.h"
@@ -281,6 +282,11 @@ void TestVideohub::labelsFollowRouting()
     // The window's UMD text (its output label) becomes the input's, cut to 8.
     QVERIFY(client.waitForLines(QStringLiteral("OUTPUT LABELS:"), {"1 CAMERA F"}, from) >= 0);
     QTRY_COMPARE_WITH_TIMEOUT(device().windows[1].umdText, QStringLiteral("CAMERA F"), WaitMs);
+
+    // A TSL label for input 3 is that input's label.
+    from = client.count();
+    gw::sendDatagram(m_gateway.tslUdpPort(), tslpackets::v31(3, 0, "TSL 3"));
+    QVERIFY(client.waitForLines(QStringLiteral("INPUT LABELS:"), {"2 TSL 3"}, from) >= 0);
 }
 
 void TestVideohub::locksBetweenClients()
