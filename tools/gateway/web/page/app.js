@@ -83,6 +83,7 @@ function linkText() {
   }
   if (l.state === 'offline') return `offline since ${clock(state.offlineSince ?? new Date())}`;
   if (l.state === 'gone') return 'the gateway does not answer';
+  if (l.state === 'login') return 'log in to reach the device';
   return 'waiting for the device';
 }
 
@@ -107,7 +108,7 @@ function renderLink() {
   link.dataset.state = state.link.state;
   link.textContent = `${name} · ${linkText()}`;
   const banner = $('offline-banner');
-  banner.hidden = !offline() || state.link.state === 'none' && !state.status;
+  banner.hidden = !offline() || state.link.state === 'login' || (state.link.state === 'none' && !state.status);
   if (!banner.hidden) {
     banner.textContent =
       state.link.state === 'offline'
@@ -433,6 +434,8 @@ function showLogin() {
   state.feed?.close();
   state.feed = null;
   stopPolling();
+  state.link = { state: 'login', lastAnswerMs: null };
+  renderLink();
   $('controls').hidden = true;
   $('login').hidden = false;
   $('token').focus();
