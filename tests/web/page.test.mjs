@@ -133,19 +133,21 @@ test('a silent device greys the page, and its answers restore it', async () => {
 });
 
 test('with every event-feed place taken, the page still follows the device', async () => {
-  // 32 feeds held open by raw connections: the page's own feed is refused.
+  // Feeds held open by raw connections until the gateway refuses one (the
+  // places of pages closed before may still be in use): the page's own feed
+  // is refused too.
   const { hostname: host, port } = new URL(rig.url);
   const held = [];
   try {
-    for (let i = 0; i < 32; i++) {
+    for (let refused = false; !refused && held.length < 40; ) {
       const socket = connect(Number(port), host);
-      socket.write(`GET /api/v1/events HTTP/1.1\r\nHost: ${host}\r\n\r\n`);
-      await new Promise((resolve) => socket.once('data', resolve));
       held.push(socket);
+      socket.write(`GET /api/v1/events HTTP/1.1\r\nHost: ${host}\r\n\r\n`);
+      refused = String(await new Promise((resolve) => socket.once('data', resolve))).startsWith('HTTP/1.1 503');
     }
     const page = await openPage();
     await page.waitForSelector('#screen .tile');
-    await until(async () => (await page.textContent('#messages')).includes('live updates refused'), 'told');
+    await until(async () => (await page.textContent('#messages')).includes('live updates refused'), 'told', 2 * WaitMs);
     await ctl('umd-text', '3', 'POLLED');
     await until(async () => (await page.inputValue('#label-3')) === 'POLLED', 'change read by polling');
     await page.close();
