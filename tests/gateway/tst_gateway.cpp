@@ -1069,6 +1069,14 @@ void TestGateway::settingsFileAndMetrics()
     QCOMPARE(gw::http(metricsPort, "GET", "/metrics", {}, {{"Host", "example.com"}}).status, 403);
     QVERIFY(metric("lv4420_gateway_http_requests_total{" + device +
                    R"(,path="other",code="404"})") == "1");
+
+    // The API's port serves them too, counting its own answers.
+    QCOMPARE(gw::http(gateway.httpPort(), "GET", "/api/v1/status").status, 200);
+    const gw::HttpReply page = gw::http(gateway.httpPort(), "GET", "/metrics");
+    QCOMPARE(page.status, 200);
+    QVERIFY2(page.body.contains("lv4420_gateway_http_requests_total{" + device +
+                                R"(,path="/api/v1/status",code="200"} 1)"),
+             page.body.constData());
 }
 
 void TestGateway::refusedStarts()

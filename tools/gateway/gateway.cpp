@@ -130,6 +130,9 @@ QString Gateway::start()
         m_http.reset();
         return error;
     }
+    m_http->setAnswered(
+        [this](const QByteArray &path, int status) { m_metrics.countHttp(path, status); });
+    m_http->setMetricsPage([this] { return metricsPage(); });
     note(QStringLiteral("http on %1%2")
              .arg(listenText(m_options.http, m_http->port()),
                   m_options.token.isEmpty() ? QString() : QStringLiteral(" (token required)")));
@@ -168,6 +171,10 @@ QByteArray Gateway::metricsPage()
     now.tslMalformed = m_state.tslCounters().malformed;
     now.tslTcpSenders = m_tsl.tcpClientCount();
     now.eventFeedClients = m_state.feedClients();
+    if (m_videohub)
+        now.routerClients[QStringLiteral("videohub")] = m_videohub->clientCount();
+    if (m_swp08)
+        now.routerClients[QStringLiteral("swp08")] = m_swp08->clientCount();
     GatewayMetrics m = m_metrics;
     const DeviceConnection::Counts &counts = m_device.counts();
     m.readAllsSent = counts.readAllsSent;

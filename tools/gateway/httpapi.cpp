@@ -1,5 +1,7 @@
 #include "tools/gateway/httpapi.h"
 
+#include "tools/gateway/logline.h"
+
 #include "device/framepacer.h"
 #include "device/text.h"
 #include "link/ipv4.h"
@@ -78,7 +80,7 @@ bool isJson(const QByteArray &contentType)
 
 const QString NoSuchResource =
     QStringLiteral("no such resource (allowed: GET /, GET /api/v1/status, POST /api/v1/command, "
-                   "GET /api/v1/events, POST /api/v1/login, POST /api/v1/logout)");
+                   "GET /api/v1/events, POST /api/v1/login, POST /api/v1/logout, GET /metrics)");
 
 // Every answer: the page may load its own scripts, styles and data and
 // nothing else, may not be framed, and sends no referrer.
@@ -109,9 +111,7 @@ struct HttpApi::Feed {
 HttpApi::HttpApi(const ListenAddress &address, const QByteArray &token,
                  const lv::FrameTarget &target, ApiState &state, CommandInbox &inbox)
     : m_address(address), m_token(token), m_target(target), m_state(state), m_inbox(inbox),
-      m_failedTokens([](const QString &line) {
-          std::fprintf(stderr, "lv4420-gateway: %s\n", line.toLocal8Bit().constData());
-      }),
+      m_failedTokens([](const QString &line) { logline::write(logline::Event::Token, line); }),
       m_server(MaxBodyBytes, DefaultHeaders,
                [this](const std::shared_ptr<HttpExchange> &exchange) { handle(exchange); })
 {
@@ -176,10 +176,9 @@ void HttpApi::handle(const std::shared_ptr<HttpExchange> &exchange)
         void (HttpApi::*serve)(const std::shared_ptr<HttpExchange> &);
     };
     static const Route routes[] = {
-        {"/api/v1/status", "GET", &HttpApi::status},
-        {"/api/v1/command", "POST", &HttpApi::command},
-        {"/api/v1/events", "GET", &HttpApi::events},
-        {"/api/v1/logout", "POST", &HttpApi::logout},
+        {"/api/v1/status", "GET", &HttpApi::status}, {"/api/v1/command", "POST", &HttpApi::command},
+        {"/api/v1/events", "GET", &HttpApi::events}, {"/api/v1/logout", "POST", &HttpApi::logout},
+        {"/metrics", "GET", &HttpApi::metrics},
     };
     for (const Route &r : routes) {
         if (req.path != r.path)
@@ -362,6 +361,19 @@ void HttpApi::events(const std::shared_ptr<HttpExchange> &exchange)
     m_feeds.append(feed);
     if (!m_feedKeepAlive.isActive())
         m_feedKeepAlive.start();
+}
+
+void HttpApi::metrics(const std::shared_ptr<HttpExchange> &exchange)
+{
+    if (!m_metricsPage) {
+        exchange->respond(json(404, error(NoSuchResource)));
+        return;
+    }
+    HttpResponse r;
+    r.headers.append(qMakePair(QByteArray("Content-Type"),
+                               QByteArray("text/plain; version=0.0.4; charset=utf-8")));
+    r.body = m_metricsPage();
+    exchange->respond(r);
 }
 
 void HttpApi::feedChanged()

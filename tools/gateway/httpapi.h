@@ -28,6 +28,7 @@
 #include <QList>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class ApiState;
@@ -49,6 +50,10 @@ public:
     quint16 port() const { return m_server.port(); }
     // Ends the event feeds and closes every connection.
     void stop();
+    // Told the path and status of every answer (for the metrics).
+    void setAnswered(HttpServer::Answered answered) { m_server.setAnswered(std::move(answered)); }
+    // GET /metrics serves what `page` returns (not served without one).
+    void setMetricsPage(std::function<QByteArray()> page) { m_metricsPage = std::move(page); }
 
 private:
     struct Feed;
@@ -61,10 +66,12 @@ private:
     void status(const std::shared_ptr<HttpExchange> &exchange);
     void command(const std::shared_ptr<HttpExchange> &exchange);
     void events(const std::shared_ptr<HttpExchange> &exchange);
+    void metrics(const std::shared_ptr<HttpExchange> &exchange);
     void feedChanged();
     void flushFeeds();
     void keepFeedsAlive();
 
+    std::function<QByteArray()> m_metricsPage;
     ListenAddress m_address;
     QByteArray m_token;
     lv::FrameTarget m_target;

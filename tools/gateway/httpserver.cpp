@@ -89,6 +89,8 @@ public:
     {
         if (m_state != State::Busy)
             return;
+        if (m_server->m_answered)
+            m_server->m_answered(request.path, response.status);
         const bool close = response.close || !request.keepAlive();
         QByteArray out = head(response.status, response.headers, request);
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
@@ -114,6 +116,8 @@ public:
     {
         if (m_state != State::Busy)
             return;
+        if (m_server->m_answered)
+            m_server->m_answered(request.path, 200);
         m_chunked = request.minorVersion >= 1;
         m_streamClosed = std::move(closed);
         m_state = State::Streaming;

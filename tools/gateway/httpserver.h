@@ -91,6 +91,10 @@ public:
 
     int connectionCount() const { return int(m_connections.size()); }
 
+    // Told the path and status of every answer (streams: when they start).
+    using Answered = std::function<void(const QByteArray &path, int status)>;
+    void setAnswered(Answered answered) { m_answered = std::move(answered); }
+
 private:
     friend class HttpConnection;
     void accept();
@@ -101,6 +105,7 @@ private:
     HttpHeaders m_defaultHeaders;
     HttpHandler m_handler;
     ErrorBody m_errorBody;
+    Answered m_answered;
     QTcpServer m_server;
     QList<HttpConnection *> m_connections;
 };

@@ -20,7 +20,7 @@ QByteArray g_link = "none";
 
 // Faults of one kind: at most this many lines in a window, then one line
 // saying how many were left out.
-constexpr int LinesPerWindow = 20;
+constexpr int LinesPerWindow = 100;
 constexpr qint64 WindowMs = 10000;
 struct Window {
     QElapsedTimer start;

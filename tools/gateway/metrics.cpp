@@ -81,7 +81,12 @@ void Histogram::observe(double seconds)
 
 void GatewayMetrics::countHttp(const QByteArray &path, int status)
 {
-    static const char *const known[] = {"/api/v1/status", "/api/v1/command", "/api/v1/events",
+    static const char *const known[] = {"/",
+                                        "/api/v1/status",
+                                        "/api/v1/command",
+                                        "/api/v1/events",
+                                        "/api/v1/login",
+                                        "/api/v1/logout",
                                         "/metrics"};
     QString name = QStringLiteral("other");
     for (const char *k : known) {

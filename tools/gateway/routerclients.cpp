@@ -1,5 +1,7 @@
 #include "tools/gateway/routerclients.h"
 
+#include <algorithm>
+
 #include "tools/gateway/routerstate.h"
 
 #include <QPointer>
@@ -43,6 +45,12 @@ QString RouterClients::listen(const ListenAddress &address)
             .arg(m_server->errorString());
     connect(m_server, &QTcpServer::newConnection, this, &RouterClients::accept);
     return {};
+}
+
+int RouterClients::count() const
+{
+    return int(std::count_if(m_clients.cbegin(), m_clients.cend(),
+                             [](const Client &c) { return !c.dropped; }));
 }
 
 quint16 RouterClients::port() const

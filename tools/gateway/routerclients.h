@@ -36,6 +36,8 @@ public:
     // An empty string on success, else what went wrong.
     QString listen(const ListenAddress &address);
     quint16 port() const;
+    // Clients connected and not dropped.
+    int count() const;
 
     // Nothing happens for a client that is gone or dropped.
     void write(quint64 client, const QByteArray &bytes);

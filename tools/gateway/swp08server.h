@@ -30,6 +30,7 @@ public:
 
     QString listen(const ListenAddress &address);
     quint16 port() const { return m_clients.port(); }
+    int clientCount() const { return m_clients.count(); }
 
 private:
     struct Session {

@@ -31,6 +31,7 @@ public:
     // An empty string on success, else what went wrong.
     QString listen(const ListenAddress &address);
     quint16 port() const { return m_clients.port(); }
+    int clientCount() const { return m_clients.count(); }
 
 private:
     void greet(quint64 client);
