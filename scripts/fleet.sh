@@ -13,6 +13,8 @@
 set -euo pipefail
 
 N=${1:-50}
+# How long all run before devices are stopped (LV_FLEET_SCRAPE_S; a minute).
+SCRAPE_S=${LV_FLEET_SCRAPE_S:-60}
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${LV_BUILD:-$ROOT/build}"
 SIM="$BUILD/tools/sim/lv4420-sim"
@@ -29,7 +31,7 @@ done
 # Everything below runs again inside a namespace of its own: loopback only,
 # nothing reaches the host's network.
 if [ -z "${LV_FLEET_INSIDE:-}" ]; then
-  exec env LV_FLEET_INSIDE=1 unshare -rn bash "${BASH_SOURCE[0]}" "$N"
+  exec env LV_FLEET_INSIDE=1 LV_FLEET_SCRAPE_S="$SCRAPE_S" unshare -rn bash "${BASH_SOURCE[0]}" "$N"
 fi
 ip link set lo up
 
@@ -116,18 +118,18 @@ wait_for() { # SECONDS COMMAND... : until the command succeeds; the seconds it t
 failed=0
 check() { echo "FAIL: $*"; failed=1; }
 
-echo "fleet: $N devices and gateways, Prometheus scraping every 5 s; a minute of scraping ..."
+echo "fleet: $N devices and gateways, Prometheus scraping every 5 s; $SCRAPE_S s of scraping ..."
 all_up() { [ "$(value 'count(up{job="lv4420-gateway"} == 1)')" = "$N" ]; }
 wait_for 60 all_up >/dev/null || check "not every target is up: $(value 'count(up == 1)') of $N"
 online() { [ "$(value 'count(lv4420_gateway_link_state{state="online"} == 1)')" = "$N" ]; }
 wait_for 60 online >/dev/null || check "not every device is online"
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$gateway_pid1/stat"; }
 t0=$(cpu_ticks)
-sleep 60
-idle_cpu=$(python3 -c "print('%.3f' % (100.0 * ($(cpu_ticks) - $t0) / $(getconf CLK_TCK) / 60))")
+sleep "$SCRAPE_S"
+idle_cpu=$(python3 -c "print('%.3f' % (100.0 * ($(cpu_ticks) - $t0) / $(getconf CLK_TCK) / $SCRAPE_S))")
 rss=$(awk '/VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$gateway_pid1/status")
 up=$(value 'count(up{job="lv4420-gateway"} == 1)')
-scrape_p99=$(value 'max(quantile_over_time(0.99, scrape_duration_seconds{job="lv4420-gateway"}[1m])) * 1000')
+scrape_p99=$(value "max(quantile_over_time(0.99, scrape_duration_seconds{job=\"lv4420-gateway\"}[${SCRAPE_S}s])) * 1000")
 scrape_p99=$(python3 -c "print('%.1f' % float('$scrape_p99'))" 2>/dev/null || echo "$scrape_p99")
 
 # Five devices stop answering: their alerts, and no others.
