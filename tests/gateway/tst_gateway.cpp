@@ -1059,7 +1059,8 @@ void TestGateway::settingsFileAndMetrics()
     // The device stops answering and comes back: the metrics follow.
     sim.pause();
     QTRY_COMPARE_WITH_TIMEOUT(metric(offline), QByteArray("1"), 15000);
-    QVERIFY(metric("lv4420_gateway_read_alls_missed_total{" + device + "}").toInt() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        metric("lv4420_gateway_read_alls_missed_total{" + device + "}").toInt() > 0, WaitMs);
     sim.resume();
     QTRY_COMPARE_WITH_TIMEOUT(metric(offline), QByteArray("0"), WaitMs);
     QVERIFY(metric("lv4420_gateway_heartbeat_answer_seconds_count{" + device + "}").toInt() > 0);

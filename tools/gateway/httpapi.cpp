@@ -4,7 +4,6 @@
 
 #include "device/framepacer.h"
 #include "device/text.h"
-#include "link/ipv4.h"
 #include "tools/gateway/apicommand.h"
 #include "tools/gateway/apistate.h"
 #include "tools/gateway/commandinbox.h"
@@ -48,28 +47,6 @@ QJsonObject errorWithLink(const QString &message, const ApiState::Snapshot &s)
     QJsonObject body = error(message);
     body.insert(QStringLiteral("link"), ApiState::linkObject(s));
     return body;
-}
-
-// The host part of a Host header: "127.0.0.1:8420", "[::1]:8420", "localhost".
-QString hostName(const QByteArray &header)
-{
-    const QString h = QString::fromLatin1(header).trimmed();
-    if (h.startsWith(QLatin1Char('['))) {
-        const int end = int(h.indexOf(QLatin1Char(']')));
-        return end < 0 ? h : h.mid(1, end - 1);
-    }
-    const int colon = int(h.lastIndexOf(QLatin1Char(':')));
-    return colon < 0 ? h : h.left(colon);
-}
-
-bool isLoopbackHost(const QByteArray &header)
-{
-    const QString host = hostName(header);
-    if (host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
-        host == QLatin1String("::1"))
-        return true;
-    const std::optional<quint32> v4 = lv::parseIpv4(host);
-    return v4 && (*v4 >> 24) == 127;
 }
 
 bool isJson(const QByteArray &contentType)

@@ -1,23 +1,9 @@
 #include "tools/gateway/metricsserver.h"
 
-#include "link/ipv4.h"
 #include "tools/gateway/token.h"
 
 namespace
 {
-
-bool isLoopbackHost(const QByteArray &header)
-{
-    QString host = QString::fromLatin1(header).trimmed();
-    const int colon = int(host.lastIndexOf(QLatin1Char(':')));
-    if (!host.startsWith(QLatin1Char('[')) && colon >= 0)
-        host = host.left(colon);
-    if (host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
-        host == QLatin1String("[::1]"))
-        return true;
-    const std::optional<quint32> v4 = lv::parseIpv4(host);
-    return v4 && (*v4 >> 24) == 127;
-}
 
 HttpResponse text(int status, const QByteArray &body)
 {

@@ -1,6 +1,7 @@
 #include "tools/gateway/token.h"
 
 #include "device/text.h"
+#include "link/ipv4.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -58,4 +59,31 @@ bool bearerMatches(const QByteArray &authorization, const QByteArray &token)
     for (int i = 0; i < a.size(); ++i)
         difference |= uchar(a[i] ^ b[i]);
     return schemeOk && difference == 0 && !token.isEmpty();
+}
+
+namespace
+{
+
+// The host part of a Host header: "127.0.0.1:8420", "[::1]:8420", "localhost".
+QString hostName(const QByteArray &header)
+{
+    const QString h = QString::fromLatin1(header).trimmed();
+    if (h.startsWith(QLatin1Char('['))) {
+        const int end = int(h.indexOf(QLatin1Char(']')));
+        return end < 0 ? h : h.mid(1, end - 1);
+    }
+    const int colon = int(h.lastIndexOf(QLatin1Char(':')));
+    return colon < 0 ? h : h.left(colon);
+}
+
+} // namespace
+
+bool isLoopbackHost(const QByteArray &hostHeader)
+{
+    const QString host = hostName(hostHeader);
+    if (host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+        host == QLatin1String("::1"))
+        return true;
+    const std::optional<quint32> v4 = lv::parseIpv4(host);
+    return v4 && (*v4 >> 24) == 127;
 }
