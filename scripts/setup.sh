@@ -64,9 +64,12 @@ lv_install_packages() {
 # given targets (with the libraries they link), or every target without any.
 lv_build() {
   local type="${CMAKE_BUILD_TYPE:-RelWithDebInfo}"
+  # LV_CMAKE_ARGS: more settings for a new build directory (words).
+  local extra=()
+  read -r -a extra <<<"${LV_CMAKE_ARGS:-}"
   if [ ! -f "$LV_BUILD/CMakeCache.txt" ]; then
     cmake -S "$LV_ROOT" -B "$LV_BUILD" -DCMAKE_BUILD_TYPE="$type" \
-      -DLV_QT_MAJOR="$LV_QT_MAJOR" >/dev/null
+      -DLV_QT_MAJOR="$LV_QT_MAJOR" "${extra[@]}" >/dev/null
   fi
   local targets=()
   if [ "$#" -gt 0 ]; then
