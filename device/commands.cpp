@@ -1,5 +1,6 @@
 #include "device/commands.h"
 
+#include "device/salvo.h"
 #include "device/text.h"
 #include "link/ipv4.h"
 #include "link/numbers.h"
@@ -151,24 +152,41 @@ const ColorKind &parseColorKind(const QString &name, const QString &text)
     reject(name, text, QStringLiteral("is not a colour kind"), colorKindNames());
 }
 
-StatusPayload readSnapshot(const QString &file)
+QJsonObject readJsonObject(const QString &file, const QString &what)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        throw ArgumentError{QStringLiteral("FILE: cannot read '%1': %2 (allowed: a snapshot file)")
-                                .arg(escapedText(file), f.errorString())};
+        throw ArgumentError{QStringLiteral("FILE: cannot read '%1': %2 (allowed: %3)")
+                                .arg(escapedText(file), f.errorString(), what)};
     QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(f.read(1 << 20), &parseError);
     if (!doc.isObject())
         throw ArgumentError{
-            QStringLiteral("FILE: '%1' is not a JSON object: %2 (allowed: a snapshot file)")
+            QStringLiteral("FILE: '%1' is not a JSON object: %2 (allowed: %3)")
                 .arg(escapedText(file),
-                     parseError.error ? parseError.errorString() : QStringLiteral("no object"))};
+                     parseError.error ? parseError.errorString() : QStringLiteral("no object"),
+                     what)};
+    return doc.object();
+}
+
+StatusPayload readSnapshot(const QString &file)
+{
+    const QJsonObject object = readJsonObject(file, QStringLiteral("a snapshot file"));
     QString error;
-    const std::optional<StatusPayload> state = statusFromJson(doc.object(), &error);
+    const std::optional<StatusPayload> state = statusFromJson(object, &error);
     if (!state)
         throw ArgumentError{QStringLiteral("FILE: '%1': %2").arg(escapedText(file), error)};
     return *state;
+}
+
+Salvo readSalvo(const QString &file)
+{
+    QString error;
+    const std::optional<Salvo> salvo =
+        Salvo::fromJson(readJsonObject(file, QStringLiteral("a salvo file")), &error);
+    if (!salvo)
+        throw ArgumentError{QStringLiteral("FILE: '%1': %2").arg(escapedText(file), error)};
+    return *salvo;
 }
 
 // One command: its words, its arguments and what it builds.
@@ -380,6 +398,16 @@ QVector<CommandEntry> commandTable()
             p.kind = Plan::Kind::SnapshotRestore;
             p.file = a[0];
             p.frames = [state](const FrameTarget &t) { return restoreFrames(t, state); };
+            return p;
+        });
+    add(QStringLiteral("salvo take"), QStringLiteral("FILE"),
+        QStringLiteral("take the routes (and mode, layout, labels) in the salvo FILE, then check "
+                       "them"),
+        [](const QStringList &a) {
+            const Salvo salvo = readSalvo(a[0]);
+            Plan p;
+            p.frames = [salvo](const FrameTarget &t) { return salvo.frames(t); };
+            p.switcherMode = salvo.switcherMode;
             return p;
         });
     return t;

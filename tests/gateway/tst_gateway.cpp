@@ -81,6 +81,8 @@ private slots:
     void refusalsSendNothing_data();
     void refusalsSendNothing();
     void eventFeed();
+    void salvosOverHttp();
+    void labelsOverHttp();
     void eventFeedPlaces();
     void slowClientsDoNotStall();
     void tokenRules();
@@ -535,6 +537,10 @@ void TestGateway::statusMatchesController()
     const QJsonObject tsl = api.take(QLatin1String("tsl")).toObject();
     QCOMPARE(tsl.keys(), (QStringList{QStringLiteral("malformed"), QStringLiteral("tcpPackets"),
                                       QStringLiteral("udpPackets")}));
+    // The names the gateway keeps: 16 of each.
+    QCOMPARE(jsonAt(api, QStringLiteral("inputLabels[15]")), QJsonValue(QStringLiteral("SDI 16")));
+    QCOMPARE(api.take(QLatin1String("inputLabels")).toArray().size(), 16);
+    QCOMPARE(api.take(QLatin1String("outputNames")).toArray().size(), 16);
 
     const gw::CtlResult controller = gw::ctl(m_simPort, {QStringLiteral("status")});
     QCOMPARE(controller.code, 0);
@@ -796,6 +802,130 @@ void TestGateway::eventFeed()
                                 QLatin1String("layout 90");
                  }),
         WaitMs);
+}
+
+void TestGateway::salvosOverHttp()
+{
+    // A device of this test's own, to pause; salvos kept in a state file.
+    SimProcess sim{QStringLiteral(SIM_PATH)};
+    QVERIFY2(sim.startOnLoopback(), sim.output().constData());
+    const QString stateFile = m_dir.filePath(QStringLiteral("salvos.json"));
+    const QStringList options = {QStringLiteral("--state-file"), stateFile};
+    auto gateway = std::make_unique<gw::Gateway>();
+    QVERIFY(gateway->start(sim.port(), options));
+    gw::EventFeed feed;
+    feed.open(gateway->httpPort());
+    const auto call = [&](const QByteArray &method, const QByteArray &path,
+                          const QByteArray &body = "{}") {
+        return gw::http(gateway->httpPort(), method, "/api/v1/salvos" + path, body,
+                        {{"Content-Type", "application/json"}});
+    };
+    const auto salvoEvent = [&](const char *name, const char *action) {
+        return feed.has("salvo", [=](const QJsonObject &e) {
+            return e.value(QLatin1String("name")) == QLatin1String(name) &&
+                   e.value(QLatin1String("action")) == QLatin1String(action);
+        });
+    };
+
+    const QByteArray news = R"({"layout": 92, "routes": [{"output": 1, "input": 5},
+        {"output": 2, "input": 6}, {"output": 3, "input": 7}],
+        "labels": [{"window": 1, "text": "CAM 5"}]})";
+    QCOMPARE(call("PUT", "/news", news).status, 200);
+    QTRY_VERIFY_WITH_TIMEOUT(salvoEvent("news", "stored"), WaitMs);
+    QCOMPARE(jsonAt(call("GET", "").json(), QStringLiteral("salvos[0].name")),
+             QJsonValue(QStringLiteral("news")));
+
+    // Taken: 200 once the device shows every part of it.
+    const gw::HttpReply taken = call("POST", "/news/take");
+    QVERIFY2(taken.status == 200, taken.body.constData());
+    const QJsonObject state = gw::deviceState(sim.port());
+    QCOMPARE(jsonAt(state, QStringLiteral("layout")), QJsonValue(92));
+    QCOMPARE(jsonAt(state, QStringLiteral("windows[0].source")), QJsonValue(5));
+    QCOMPARE(jsonAt(state, QStringLiteral("windows[1].source")), QJsonValue(6));
+    QCOMPARE(jsonAt(state, QStringLiteral("windows[2].source")), QJsonValue(7));
+    QCOMPARE(jsonAt(state, QStringLiteral("windows[0].umdText")),
+             QJsonValue(QStringLiteral("CAM 5")));
+    QTRY_VERIFY_WITH_TIMEOUT(salvoEvent("news", "taken"), WaitMs);
+
+    // Stored from the device: its working mode and all 16 routes.
+    const gw::HttpReply stored = call("POST", "/now/store");
+    QCOMPARE(stored.status, 200);
+    QCOMPARE(jsonAt(stored.json(), QStringLiteral("mode")),
+             QJsonValue(QStringLiteral("multiviewer")));
+    QCOMPARE(stored.json().value(QLatin1String("routes")).toArray().size(), 16);
+    QCOMPARE(jsonAt(stored.json(), QStringLiteral("routes[1].input")), QJsonValue(6));
+
+    // Refused, and nothing kept or sent.
+    QCOMPARE(call("PUT", "/bad", R"({"routes": [{"output": 17, "input": 1}]})").status, 400);
+    QCOMPARE(call("PUT", "/bad", R"({"routes": [], "colour": 1})").status, 400);
+    QCOMPARE(call("PUT", "/bad", "[]").status, 400);
+    QCOMPARE(call("PUT", "/.hidden", news).status, 404);
+    QCOMPARE(call("GET", "/bad").status, 404);
+    QCOMPARE(call("POST", "/bad/take").status, 404);
+    QCOMPARE(gw::http(gateway->httpPort(), "POST", "/api/v1/salvos/news/take", {},
+                      {{"Content-Type", "text/plain"}})
+                 .status,
+             415);
+    QCOMPARE(call("GET", "/news/take").header("Allow"), QByteArray("POST"));
+
+    // Kept across a restart; deleted.
+    gateway->stop();
+    gateway = std::make_unique<gw::Gateway>();
+    QVERIFY(gateway->start(sim.port(), options));
+    QCOMPARE(call("GET", "/news").json(), QJsonDocument::fromJson(news).object());
+    QCOMPARE(call("DELETE", "/now").status, 200);
+    QCOMPARE(call("GET", "/now").status, 404);
+
+    // A device that does not take it: 504 naming what it did not show.
+    QCOMPARE(gw::ctl(sim.port(), words("route 1 1")).code, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(jsonAt(gw::http(gateway->httpPort(), "GET", "/api/v1/status").json(),
+                                     QStringLiteral("windows[0].source")),
+                              QJsonValue(1), WaitMs);
+    sim.pause();
+    const gw::HttpReply unmet = call("POST", "/news/take");
+    QCOMPARE(unmet.status, 504);
+    QVERIFY2(unmet.body.contains("windows[0].source"), unmet.body.constData());
+    sim.resume();
+}
+
+void TestGateway::labelsOverHttp()
+{
+    gw::Gateway gateway;
+    QVERIFY(gateway.start(m_simPort));
+    const auto put = [&](const QByteArray &type, const QByteArray &body) {
+        return gw::http(gateway.httpPort(), "PUT", "/api/v1/labels", body,
+                        {{"Content-Type", type}});
+    };
+    const gw::HttpReply first = gw::http(gateway.httpPort(), "GET", "/api/v1/labels");
+    QCOMPARE(jsonAt(first.json(), QStringLiteral("inputs[15]")),
+             QJsonValue(QStringLiteral("SDI 16")));
+
+    // CSV in, CSV out, and into the status document.
+    const gw::HttpReply csv =
+        put("text/csv", "input,label\n2,\"CAM, 2\"\n3,\"Tele \"\"Box\"\"\"\n");
+    QVERIFY2(csv.status == 200, csv.body.constData());
+    const QByteArray back = gw::http(gateway.httpPort(), "GET", "/api/v1/labels?format=csv").body;
+    QVERIFY2(back.startsWith("input,label\n1,\"SDI 1\"\n2,\"CAM, 2\"\n3,\"Tele \"\"Box\"\"\"\n"),
+             back.constData());
+    QTRY_COMPARE_WITH_TIMEOUT(jsonAt(gw::http(gateway.httpPort(), "GET", "/api/v1/status").json(),
+                                     QStringLiteral("inputLabels[1]")),
+                              QJsonValue(QStringLiteral("CAM, 2")), WaitMs);
+
+    // JSON: some inputs and switcher output names.
+    const gw::HttpReply json =
+        put("application/json", R"({"inputs": {"16": "GFX"}, "outputNames": {"1": "MON A"}})");
+    QCOMPARE(jsonAt(json.json(), QStringLiteral("inputs[15]")), QJsonValue(QStringLiteral("GFX")));
+    QCOMPARE(jsonAt(json.json(), QStringLiteral("outputNames[0]")),
+             QJsonValue(QStringLiteral("MON A")));
+
+    // Refused whole.
+    QCOMPARE(put("text/csv", "1,ok\n17,no\n").status, 400);
+    QCOMPARE(put("application/json", R"({"inputs": {"0": "no"}})").status, 400);
+    QCOMPARE(put("application/json", R"({"inputs": {"1": "a\u0007b"}})").status, 400);
+    QCOMPARE(put("text/plain", "1,no").status, 415);
+    QCOMPARE(jsonAt(gw::http(gateway.httpPort(), "GET", "/api/v1/labels").json(),
+                    QStringLiteral("inputs[0]")),
+             QJsonValue(QStringLiteral("SDI 1")));
 }
 
 void TestGateway::eventFeedPlaces()

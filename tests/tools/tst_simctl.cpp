@@ -76,6 +76,7 @@ private slots:
     void snapshotRoundTrip();
     void snapshotOutputFormat_data();
     void snapshotOutputFormat();
+    void salvoTake();
     void argumentErrors_data();
     void argumentErrors();
     void peerReceivesValidCommandsOnly();
@@ -492,6 +493,44 @@ void TestSimCtl::snapshotRoundTrip()
         ctl(udp() + QStringList{QStringLiteral("snapshot"), QStringLiteral("restore"), file});
     QVERIFY2(restored.code == 0, restored.err.constData());
     QCOMPARE(status(udp()), wanted);
+}
+
+// A salvo file: its routes (here in switcher mode), layout and labels taken
+// and read back; a bad file is refused before anything is sent.
+void TestSimCtl::salvoTake()
+{
+    const QString file = m_dir.filePath(QStringLiteral("salvo.json"));
+    const auto take = [&](const QByteArray &json) {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(json) != json.size())
+            return ProcessResult{};
+        f.close();
+        return ctl(udp() + QStringList{QStringLiteral("salvo"), QStringLiteral("take"), file});
+    };
+    const ProcessResult taken =
+        take(R"({"mode": "switcher", "layout": 92, "routes": [{"output": 1, "input": 5},
+             {"output": 2, "input": 6}, {"output": 16, "input": 7}],
+             "labels": [{"window": 3, "text": "GFX"}]})");
+    QVERIFY2(taken.code == 0, taken.err.constData());
+    QJsonObject state = status(udp());
+    QCOMPARE(state.value(QLatin1String("switcherMode")), QJsonValue(true));
+    QCOMPARE(state.value(QLatin1String("layout")), QJsonValue(92));
+    const QJsonArray switcher = state.value(QLatin1String("switcher")).toArray();
+    QCOMPARE(switcher.at(0), QJsonValue(5));
+    QCOMPARE(switcher.at(1), QJsonValue(6));
+    QCOMPARE(switcher.at(15), QJsonValue(7));
+    QCOMPARE(state.value(QLatin1String("windows"))
+                 .toArray()
+                 .at(2)
+                 .toObject()
+                 .value(QLatin1String("umdText")),
+             QJsonValue(QStringLiteral("GFX")));
+
+    const ProcessResult refused =
+        take(R"({"routes": [{"output": 1, "input": 2}, {"output": 1, "input": 3}]})");
+    QCOMPARE(refused.code, 2);
+    QVERIFY2(refused.err.contains("output 1 is named twice"), refused.err.constData());
+    QCOMPARE(status(udp()), state);
 }
 
 // A snapshot names the output format by its code, its name or both; a name

@@ -118,7 +118,7 @@ test('a silent device greys the page, and its answers restore it', async () => {
     await page.click('#sources button[data-n="11"]');
     const pending = () => page.evaluate(() => document.querySelector('#destinations button[data-n="8"]').classList.contains('pending'));
     assert.equal(await pending(), true);
-    await until(async () => /IN 11 to window 8: (the device did not show it|not sent)/.test(await page.textContent('#messages')), 'the failure told');
+    await until(async () => /SDI 11 to window 8: (the device did not show it|not sent)/.test(await page.textContent('#messages')), 'the failure told');
     assert.equal(await pending(), false);
     await until(async () => page.isVisible('#offline-banner'), 'offline banner', 3 * 4 * HeartbeatMs + WaitMs);
     assert.match(await page.textContent('#offline-banner'), /^No answer from .* since \d\d:\d\d:\d\d — changes are not possible$/);
@@ -226,6 +226,29 @@ function auditPage() {
   }
   return problems;
 }
+
+test('a salvo stored and taken from the page; input labels named there', async () => {
+  await ctl('layout', '40');
+  await ctl('route', '9', '1');
+  const page = await openPage();
+  await page.waitForSelector('#screen .tile');
+  await until(async () => !(await page.isHidden('#salvos')), 'salvos offered');
+  await page.fill('#salvo-name', 'opening');
+  await page.click('#salvo-store button[type=submit]');
+  const salvo = '#salvo-list button[data-name="opening"]';
+  await until(async () => (await page.locator(salvo).count()) === 1, 'the stored salvo listed');
+  assert.match(await page.textContent(`${salvo} .detail`), /multi-viewer mode, 16 routes/);
+  await ctl('route', '2', '1');
+  await page.click(salvo);
+  await until(async () => (await deviceState()).windows[0].source === 9, 'the salvo taken on the device');
+  await until(async () => /salvo opening: done/.test(await page.textContent('#messages')), 'the take confirmed');
+
+  await page.fill('#input-label-9', 'SERVER A');
+  await page.press('#input-label-9', 'Enter');
+  await until(async () => (await page.textContent('#sources button[data-n="9"] .name')) === 'SERVER A', 'the input label on its source');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
 
 test('legible, large enough to touch, and usable by keyboard', async () => {
   await ctl('layout', '160');

@@ -129,5 +129,5 @@ Plan planApiCommand(const QByteArray &body)
     static std::mutex tableLock;
     std::lock_guard<std::mutex> lock(tableLock);
     return planCommand(commandWords, {QStringLiteral("scan"), QStringLiteral("status"),
-                                      QStringLiteral("snapshot")});
+                                      QStringLiteral("snapshot"), QStringLiteral("salvo")});
 }

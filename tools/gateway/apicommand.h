@@ -3,7 +3,8 @@
 // read into the controller's command words and checked with its command
 // table: the same arguments are accepted, with the same messages. A
 // two-word command is one string ("ip static"); arguments are strings.
-// scan, status and snapshot are not offered (the API has its own status).
+// scan, status, snapshot and salvo are not offered (the API has its own
+// status and salvos; files on the gateway's host are not the client's).
 
 #include "device/commands.h"
 

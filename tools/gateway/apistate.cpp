@@ -17,24 +17,34 @@ void ApiState::setLink(LinkMonitor::State state)
     changed();
 }
 
-void ApiState::addCommandEvent(const QJsonObject &event)
+void ApiState::addEvent(const QByteArray &name, const QJsonObject &event)
 {
-    m_commandEvents.append(event);
-    if (m_commandEvents.size() > MaxCommandEvents)
-        m_commandEvents.removeFirst();
-    ++m_commandVersion;
+    m_events.append(qMakePair(name, event));
+    if (m_events.size() > MaxEvents)
+        m_events.removeFirst();
+    ++m_eventVersion;
     changed();
 }
 
-QList<QJsonObject> ApiState::commandEventsAfter(quint64 after) const
+QList<QPair<QByteArray, QJsonObject>> ApiState::eventsAfter(quint64 after) const
 {
-    const quint64 first = m_commandVersion - quint64(m_commandEvents.size()) + 1;
-    QList<QJsonObject> out;
-    for (int i = 0; i < m_commandEvents.size(); ++i) {
+    const quint64 first = m_eventVersion - quint64(m_events.size()) + 1;
+    QList<QPair<QByteArray, QJsonObject>> out;
+    for (int i = 0; i < m_events.size(); ++i) {
         if (first + quint64(i) > after)
-            out.append(m_commandEvents[i]);
+            out.append(m_events[i]);
     }
     return out;
+}
+
+void ApiState::setNames(const QJsonArray &inputLabels, const QJsonArray &outputNames)
+{
+    if (inputLabels == m_inputLabels && outputNames == m_outputNames)
+        return;
+    m_inputLabels = inputLabels;
+    m_outputNames = outputNames;
+    ++m_statusVersion;
+    changed();
 }
 
 void ApiState::markAnswer()
@@ -55,7 +65,7 @@ ApiState::Snapshot ApiState::snapshot() const
                              .count();
     s.statusVersion = m_statusVersion;
     s.linkVersion = m_linkVersion;
-    s.commandVersion = m_commandVersion;
+    s.eventVersion = m_eventVersion;
     return s;
 }
 
@@ -77,6 +87,8 @@ QJsonObject ApiState::document(const Snapshot &s) const
     tsl.insert(QStringLiteral("tcpPackets"), double(m_tsl.tcpPackets.load()));
     tsl.insert(QStringLiteral("malformed"), double(m_tsl.malformed.load()));
     doc.insert(QStringLiteral("tsl"), tsl);
+    doc.insert(QStringLiteral("inputLabels"), m_inputLabels);
+    doc.insert(QStringLiteral("outputNames"), m_outputNames);
     return doc;
 }
 

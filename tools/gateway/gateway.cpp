@@ -9,6 +9,7 @@
 #include "tools/gateway/httpapi.h"
 #include "tools/gateway/logline.h"
 #include "tools/gateway/metricsserver.h"
+#include "tools/gateway/routerapi.h"
 #include "tools/gateway/routerstate.h"
 #include "tools/gateway/swp08server.h"
 #include "tools/gateway/videohubserver.h"
@@ -77,16 +78,18 @@ Gateway::Gateway(const GatewayOptions &options, QObject *parent)
     connect(&m_device, &DeviceConnection::sendFailed, this, [this] { ++m_metrics.sendFailures; });
     m_commandDeadlines.setInterval(CommandCheckMs);
     connect(&m_commandDeadlines, &QTimer::timeout, this, &Gateway::expireCommands);
-    if (options.videohub || options.swp08) {
-        RouterState::Options router;
-        router.switcherOnRoute = options.routerSwitcher;
-        router.labelsFollow = options.labelsFollow;
-        router.salvoDeadlineMs =
-            options.isSerial() ? SerialCommandDeadlineMs : LanCommandDeadlineMs;
-        m_router = std::make_unique<RouterState>(
-            m_device, [this](const QByteArray &frame) { send(frame); }, router);
-        connect(m_router.get(), &RouterState::namesChanged, this, &Gateway::saveState);
-    }
+    // The router's names and salvos are kept whether or not a router
+    // protocol is served: the API and the page use them too.
+    RouterState::Options router;
+    router.switcherOnRoute = options.routerSwitcher;
+    router.labelsFollow = options.labelsFollow;
+    router.salvoDeadlineMs = options.isSerial() ? SerialCommandDeadlineMs : LanCommandDeadlineMs;
+    m_router = std::make_unique<RouterState>(
+        m_device, [this](const QByteArray &frame) { send(frame); }, router);
+    connect(m_router.get(), &RouterState::namesChanged, this, &Gateway::namesChanged);
+    m_routerApi = std::make_unique<RouterApi>(*m_router, m_device.target(), m_state, m_inbox,
+                                              [this] { saveState(); });
+    publishNames();
 }
 
 Gateway::~Gateway()
@@ -133,6 +136,7 @@ QString Gateway::start()
     m_http->setAnswered(
         [this](const QByteArray &path, int status) { m_metrics.countHttp(path, status); });
     m_http->setMetricsPage([this] { return metricsPage(); });
+    m_http->setRouterApi(m_routerApi.get());
     note(QStringLiteral("http on %1%2")
              .arg(listenText(m_options.http, m_http->port()),
                   m_options.token.isEmpty() ? QString() : QStringLiteral(" (token required)")));
@@ -186,8 +190,6 @@ QByteArray Gateway::metricsPage()
 
 QString Gateway::startRouter()
 {
-    if (!m_router)
-        return {};
     if (!m_options.labelsFile.isEmpty()) {
         const QString error = m_router->loadLabelsCsv(m_options.labelsFile);
         if (!error.isEmpty())
@@ -371,7 +373,7 @@ void Gateway::finishCommand(const PendingCommand &p, int status, const QJsonObje
     event.insert(QStringLiteral("outcome"),
                  status == 200 ? QStringLiteral("applied") : QStringLiteral("failed"));
     event.insert(QStringLiteral("command"), what);
-    m_state.addCommandEvent(event);
+    m_state.addEvent("command", event);
     if (status != 200) {
         QStringList asked;
         for (const QJsonValue &v : std::as_const(what))
@@ -413,7 +415,7 @@ void Gateway::takeDisplay(const tsl::DisplayMessage &message)
     m_mapper.display(message.index, tsl::umdLabel(message.text, lv::MaxUmdTextChars),
                      message.tally);
     // With labels following routing, a TSL label for input N is its label.
-    if (m_router && m_options.labelsFollow && m_options.tslMap == TslMapper::Mode::Inputs &&
+    if (m_options.labelsFollow && m_options.tslMap == TslMapper::Mode::Inputs &&
         message.index >= 1 && message.index <= RouterState::Ports)
         m_router->setInputLabels(
             {{message.index - 1, tsl::umdLabel(message.text, RouterState::MaxLabelUnits)}});
@@ -433,8 +435,10 @@ void Gateway::loadState()
                                   : QJsonDocument();
     file.close();
     const QJsonObject router = doc.object().value(QStringLiteral("router")).toObject();
-    if (doc.isObject() && m_mapper.loadState(doc.object()) &&
-        (!m_router || m_router->loadState(router))) {
+    const QJsonObject salvos = doc.object().value(QStringLiteral("salvos")).toObject();
+    if (doc.isObject() && m_mapper.loadState(doc.object()) && m_router->loadState(router) &&
+        m_routerApi->loadState(salvos)) {
+        publishNames();
         m_savedState = doc.object();
         note(QStringLiteral("state from %1").arg(m_options.stateFile));
         return;
@@ -452,8 +456,8 @@ void Gateway::saveState()
     if (m_options.stateFile.isEmpty())
         return;
     QJsonObject state = m_mapper.state();
-    if (m_router)
-        state.insert(QStringLiteral("router"), m_router->state());
+    state.insert(QStringLiteral("router"), m_router->state());
+    state.insert(QStringLiteral("salvos"), m_routerApi->state());
     if (state == m_savedState)
         return;
     // Written whole or not at all: a crash leaves the previous file.
@@ -465,6 +469,19 @@ void Gateway::saveState()
         return;
     }
     m_savedState = state;
+}
+
+void Gateway::namesChanged()
+{
+    publishNames();
+    saveState();
+}
+
+void Gateway::publishNames()
+{
+    const QJsonObject names = m_router->state();
+    m_state.setNames(names.value(QStringLiteral("inputLabels")).toArray(),
+                     names.value(QStringLiteral("outputNames")).toArray());
 }
 
 void Gateway::send(const QByteArray &frame)

@@ -20,6 +20,7 @@
 
 class HttpApi;
 class MetricsServer;
+class RouterApi;
 class RouterState;
 class Swp08Server;
 class VideohubServer;
@@ -55,6 +56,9 @@ private:
     void note(const QString &line);
     void loadState();
     void saveState();
+    // The input labels and output names kept: into the status document, the state file.
+    void namesChanged();
+    void publishNames();
     void fault(const QString &reason);
     QString startRouter();
     QByteArray metricsPage();
@@ -70,7 +74,8 @@ private:
     GatewayMetrics m_metrics;
     double m_startTime = double(QDateTime::currentSecsSinceEpoch());
     QElapsedTimer m_started;
-    std::unique_ptr<RouterState> m_router; // with a router server only
+    std::unique_ptr<RouterState> m_router;
+    std::unique_ptr<RouterApi> m_routerApi;
     std::unique_ptr<VideohubServer> m_videohub;
     std::unique_ptr<Swp08Server> m_swp08;
     // API commands waiting for a reply that shows them.

@@ -7,6 +7,8 @@
 #include "tools/gateway/apicommand.h"
 #include "tools/gateway/apistate.h"
 #include "tools/gateway/commandinbox.h"
+#include "tools/gateway/httpjson.h"
+#include "tools/gateway/routerapi.h"
 #include "tools/gateway/token.h"
 #include "tools/gateway/web/webfiles.h"
 
@@ -15,49 +17,15 @@
 
 #include <cstdio>
 
+using namespace httpjson;
+
 namespace
 {
 
-// Frames a command may add while the queue to the device is this full: a
-// client sending faster than the device takes them gets 503.
-constexpr int QueueRoom = FramePacer::MaxPending / 2;
-
-QByteArray jsonBytes(const QJsonObject &object)
-{
-    return escapeJsonControls(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-HttpResponse json(int status, const QJsonObject &body, HttpHeaders headers = {})
-{
-    HttpResponse r;
-    r.status = status;
-    r.headers = std::move(headers);
-    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-    r.body = jsonBytes(body);
-    return r;
-}
-
-QJsonObject error(const QString &message)
-{
-    return QJsonObject{{QStringLiteral("error"), message}};
-}
-
-QJsonObject errorWithLink(const QString &message, const ApiState::Snapshot &s)
-{
-    QJsonObject body = error(message);
-    body.insert(QStringLiteral("link"), ApiState::linkObject(s));
-    return body;
-}
-
-bool isJson(const QByteArray &contentType)
-{
-    const QString type = QString::fromLatin1(contentType).section(QLatin1Char(';'), 0, 0);
-    return type.trimmed().compare(QLatin1String("application/json"), Qt::CaseInsensitive) == 0;
-}
-
 const QString NoSuchResource =
     QStringLiteral("no such resource (allowed: GET /, GET /api/v1/status, POST /api/v1/command, "
-                   "GET /api/v1/events, POST /api/v1/login, POST /api/v1/logout, GET /metrics)");
+                   "GET /api/v1/events, POST /api/v1/login, POST /api/v1/logout, GET /metrics, "
+                   "/api/v1/salvos, /api/v1/labels)");
 
 // Every answer: the page may load its own scripts, styles and data and
 // nothing else, may not be framed, and sends no referrer.
@@ -73,7 +41,7 @@ const HttpHeaders DefaultHeaders = {
 
 QByteArray event(const char *name, const QJsonObject &data)
 {
-    return QByteArray("event: ") + name + "\ndata: " + jsonBytes(data) + "\n\n";
+    return QByteArray("event: ") + name + "\ndata: " + bytes(data) + "\n\n";
 }
 
 } // namespace
@@ -82,7 +50,7 @@ struct HttpApi::Feed {
     std::shared_ptr<HttpExchange> exchange;
     quint64 statusVersion = 0;
     quint64 linkVersion = 0;
-    quint64 commandVersion = 0;
+    quint64 eventVersion = 0;
 };
 
 HttpApi::HttpApi(const ListenAddress &address, const QByteArray &token,
@@ -92,7 +60,7 @@ HttpApi::HttpApi(const ListenAddress &address, const QByteArray &token,
       m_server(MaxBodyBytes, DefaultHeaders,
                [this](const std::shared_ptr<HttpExchange> &exchange) { handle(exchange); })
 {
-    m_server.setErrorBody([](int, const QString &message) { return jsonBytes(error(message)); });
+    m_server.setErrorBody([](int, const QString &message) { return bytes(error(message)); });
     // Feeds are written once per turn of the event loop, whatever changed.
     m_feedFlush.setSingleShot(true);
     m_feedFlush.setInterval(0);
@@ -131,8 +99,7 @@ void HttpApi::handle(const std::shared_ptr<HttpExchange> &exchange)
         if (m_token.isEmpty() && !admitted(exchange))
             return;
         if (req.method != "GET") {
-            exchange->respond(json(405, error(QStringLiteral("method not allowed (allowed: GET)")),
-                                   {{"Allow", "GET"}}));
+            exchange->respond(methodNotAllowed("GET"));
             return;
         }
         HttpResponse r;
@@ -162,15 +129,14 @@ void HttpApi::handle(const std::shared_ptr<HttpExchange> &exchange)
             continue;
         if (req.method != r.method) {
             // A known path asked with a method it does not take: 405 and the one it does.
-            exchange->respond(json(405,
-                                   error(QStringLiteral("method not allowed (allowed: %1)")
-                                             .arg(QLatin1String(r.method))),
-                                   {{"Allow", r.method}}));
+            exchange->respond(methodNotAllowed(r.method));
             return;
         }
         (this->*r.serve)(exchange);
         return;
     }
+    if (m_router && m_router->handle(exchange))
+        return;
     exchange->respond(json(404, error(NoSuchResource)));
 }
 
@@ -220,14 +186,13 @@ void HttpApi::login(const std::shared_ptr<HttpExchange> &exchange)
     if (m_token.isEmpty() && !admitted(exchange))
         return;
     if (req.method != "POST") {
-        exchange->respond(json(405, error(QStringLiteral("method not allowed (allowed: POST)")),
-                               {{"Allow", "POST"}}));
+        exchange->respond(methodNotAllowed("POST"));
         return;
     }
     // JSON only, as for commands: a page of another origin cannot send it.
     if (!isJson(req.header("Content-Type"))) {
-        exchange->respond(json(415, error(QStringLiteral("Content-Type: (allowed: "
-                                                         "application/json)"))));
+        exchange->respond(
+            wrongType(req.header("Content-Type"), QStringLiteral("application/json")));
         return;
     }
     if (m_token.isEmpty()) {
@@ -267,9 +232,8 @@ void HttpApi::command(const std::shared_ptr<HttpExchange> &exchange)
 {
     const HttpRequest &req = exchange->request();
     if (!isJson(req.header("Content-Type"))) {
-        exchange->respond(json(
-            415, error(QStringLiteral("Content-Type: '%1' (allowed: application/json)")
-                           .arg(escapedText(QString::fromLatin1(req.header("Content-Type")))))));
+        exchange->respond(
+            wrongType(req.header("Content-Type"), QStringLiteral("application/json")));
         return;
     }
     Plan plan;
@@ -279,36 +243,11 @@ void HttpApi::command(const std::shared_ptr<HttpExchange> &exchange)
         exchange->respond(json(400, error(e.message)));
         return;
     }
-    const ApiState::Snapshot snap = m_state.snapshot();
-    if (snap.link == LinkMonitor::State::None || snap.link == LinkMonitor::State::Offline) {
-        exchange->respond(json(503, errorWithLink(snap.link == LinkMonitor::State::None
-                                                      ? QStringLiteral("the device has not "
-                                                                       "answered yet")
-                                                      : QStringLiteral("the device is offline"),
-                                                  snap)));
+    if (const auto away = deviceAway(m_state.snapshot())) {
+        exchange->respond(*away);
         return;
     }
-    const QVector<QByteArray> frames = plan.frames(m_target);
-    if (m_state.pendingFrames() + frames.size() > QueueRoom) {
-        exchange->respond(
-            json(503, error(QStringLiteral("the queue to the device is full; try again"))));
-        return;
-    }
-    // ?wait=0: answered once queued (202); else once a reply shows the
-    // change (200), or it did not in time (504).
-    const bool wait = req.queryValue("wait") != "0";
-    const auto ticket =
-        wait ? std::make_shared<CommandTicket>([exchange](int status, const QJsonObject &body) {
-            exchange->respond(json(status, body));
-        })
-             : nullptr;
-    if (!m_inbox.post(frames, plan.switcherMode, ticket)) {
-        exchange->respond(json(503, error(QStringLiteral("the gateway is stopping"))));
-        return;
-    }
-    if (!ticket)
-        exchange->respond(json(
-            202, QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("pending"), true}}));
+    postCommand(exchange, m_state, m_inbox, plan.frames(m_target), plan.switcherMode);
 }
 
 void HttpApi::events(const std::shared_ptr<HttpExchange> &exchange)
@@ -329,10 +268,10 @@ void HttpApi::events(const std::shared_ptr<HttpExchange> &exchange)
     if (snap.hasStatus)
         out += event("status", m_state.document(snap));
     out += event("link", ApiState::linkObject(snap));
-    // Commands from now on; outcomes from before are not replayed.
+    // Events from now on; those from before are not replayed.
     feed->statusVersion = snap.statusVersion;
     feed->linkVersion = snap.linkVersion;
-    feed->commandVersion = snap.commandVersion;
+    feed->eventVersion = snap.eventVersion;
     if (!exchange->write(out))
         return;
     m_feeds.append(feed);
@@ -374,13 +313,13 @@ void HttpApi::flushFeeds()
         }
         if (snap.linkVersion != feed.linkVersion)
             out += event("link", ApiState::linkObject(snap));
-        if (snap.commandVersion != feed.commandVersion) {
-            for (const QJsonObject &e : m_state.commandEventsAfter(feed.commandVersion))
-                out += event("command", e);
+        if (snap.eventVersion != feed.eventVersion) {
+            for (const auto &e : m_state.eventsAfter(feed.eventVersion))
+                out += event(e.first.constData(), e.second);
         }
         feed.statusVersion = snap.statusVersion;
         feed.linkVersion = snap.linkVersion;
-        feed.commandVersion = snap.commandVersion;
+        feed.eventVersion = snap.eventVersion;
         if (!feed.exchange->isOpen() || !feed.exchange->write(out))
             m_feeds.removeAt(i);
     }

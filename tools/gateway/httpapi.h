@@ -8,6 +8,7 @@
 //     POST /api/v1/login     {"token": ...}: a login cookie for the page
 //     POST /api/v1/logout    ends that cookie's session
 //     GET  /, /NAME          the control page's files (webfiles.h)
+//     /api/v1/salvos, /api/v1/labels: RouterApi
 // A command goes to the gateway through the CommandInbox; its answer comes
 // back on a ticket while other clients are served.
 //
@@ -33,6 +34,7 @@
 
 class ApiState;
 class CommandInbox;
+class RouterApi;
 
 class HttpApi
 {
@@ -54,6 +56,8 @@ public:
     void setAnswered(HttpServer::Answered answered) { m_server.setAnswered(std::move(answered)); }
     // GET /metrics serves what `page` returns (not served without one).
     void setMetricsPage(std::function<QByteArray()> page) { m_metricsPage = std::move(page); }
+    // Serves the salvos and labels (not served without one).
+    void setRouterApi(RouterApi *router) { m_router = router; }
 
 private:
     struct Feed;
@@ -72,6 +76,7 @@ private:
     void keepFeedsAlive();
 
     std::function<QByteArray()> m_metricsPage;
+    RouterApi *m_router = nullptr;
     ListenAddress m_address;
     QByteArray m_token;
     lv::FrameTarget m_target;

@@ -87,8 +87,12 @@ void GatewayMetrics::countHttp(const QByteArray &path, int status)
                                         "/api/v1/events",
                                         "/api/v1/login",
                                         "/api/v1/logout",
+                                        "/api/v1/salvos",
+                                        "/api/v1/labels",
                                         "/metrics"};
-    QString name = QStringLiteral("other");
+    // One series for every salvo's name: names are the clients'.
+    QString name = path.startsWith("/api/v1/salvos/") ? QStringLiteral("/api/v1/salvos/NAME")
+                                                      : QStringLiteral("other");
     for (const char *k : known) {
         if (path == k)
             name = QLatin1String(k);

@@ -210,8 +210,13 @@ void RouterState::setOutputLabels(const QVector<Label> &labels)
                                        tsl::umdLabel(l.second, lv::MaxUmdTextChars)));
         return;
     }
+    setOutputNames(labels);
+}
+
+void RouterState::setOutputNames(const QVector<Label> &names)
+{
     bool changed = false;
-    for (const Label &l : labels) {
+    for (const Label &l : names) {
         const QString name = tsl::umdLabel(l.second, MaxLabelUnits);
         changed = changed || m_outputNames[size_t(l.first)] != name;
         m_outputNames[size_t(l.first)] = name;
@@ -308,11 +313,32 @@ QString RouterState::loadLabelsCsv(const QString &path)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
     QVector<Label> labels;
-    int lineNumber = 0;
-    while (!file.atEnd() && lineNumber < 1000) {
-        const QString line = QString::fromUtf8(file.readLine(4096)).trimmed();
-        ++lineNumber;
-        if (line.isEmpty() || (lineNumber == 1 && line.startsWith(QLatin1String("input"))))
+    const QString error = readLabelsCsv(QString::fromUtf8(file.read(1 << 20)), &labels);
+    if (!error.isEmpty())
+        return QStringLiteral("%1 %2").arg(path, error);
+    setInputLabels(labels);
+    return {};
+}
+
+QString RouterState::inputLabelsCsv() const
+{
+    QString csv = QStringLiteral("input,label\n");
+    for (int i = 0; i < Ports; ++i) {
+        QString label = m_inputLabels[size_t(i)];
+        label.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        csv += QStringLiteral("%1,\"%2\"\n").arg(i + 1).arg(label);
+    }
+    return csv;
+}
+
+QString RouterState::readLabelsCsv(const QString &csv, QVector<Label> *labels)
+{
+    const QStringList lines = csv.split(QLatin1Char('\n'));
+    if (lines.size() > 1000)
+        return QStringLiteral("has %1 lines (allowed: 1000)").arg(lines.size());
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString line = lines[n].trimmed();
+        if (line.isEmpty() || (n == 0 && line.startsWith(QLatin1String("input"))))
             continue;
         int at = 0;
         const QString number = csvField(line, at);
@@ -320,14 +346,12 @@ QString RouterState::loadLabelsCsv(const QString &path)
         bool ok = false;
         const int input = number.trimmed().toInt(&ok);
         if (!ok || input < 1 || input > Ports || at < line.size() || !textFault(label).isEmpty())
-            return QStringLiteral("%1 line %2: '%3' is not 'N,label' (N = 1-%4)")
-                .arg(path)
-                .arg(lineNumber)
+            return QStringLiteral("line %1: '%2' is not 'N,label' (N = 1-%3)")
+                .arg(n + 1)
                 .arg(escapedText(line))
                 .arg(Ports);
-        labels.append({input - 1, label});
+        labels->append({input - 1, label});
     }
-    setInputLabels(labels);
     return {};
 }
 

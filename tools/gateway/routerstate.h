@@ -82,6 +82,8 @@ public:
     QString checkOutputLabels(quint64 client, const QVector<Label> &labels) const;
     void setOutputLabels(const QVector<Label> &labels);
     static QString checkInputLabels(const QVector<Label> &labels);
+    // The names kept for the switcher outputs, whatever the working mode.
+    void setOutputNames(const QVector<Label> &names);
     void setInputLabels(const QVector<Label> &labels);
     // Locks `output` for `client` (lock), or frees it (unlock: only its
     // owner; force: anyone). False, with nothing changed, when refused.
@@ -95,6 +97,9 @@ public:
     // "N,label" per line (N = 1-16; a first line "input,label" is skipped; a
     // label may be in double quotes, "" inside standing for one).
     QString loadLabelsCsv(const QString &path);
+    // The input labels in that form; and `csv` read, or what is wrong with it.
+    QString inputLabelsCsv() const;
+    static QString readLabelsCsv(const QString &csv, QVector<Label> *labels);
 
 signals:
     // The device came or went: everything is to be shown again.

@@ -79,6 +79,7 @@ export const GOOD_COMMANDS = [
 	// Paths relative to the package folder, where the tests and scripts run the programs.
 	['snapshot', 'restore', 'test/fixtures/status-studio.json'],
 	['snapshot', 'restore', 'test/fixtures/status-dark.json'],
+	['salvo', 'take', 'test/fixtures/salvo-news.json'],
 ]
 
 /** Snapshot files that both must refuse: changes to the factory state's JSON. */
@@ -103,6 +104,10 @@ export const BAD_COMMANDS = [
 	['snapshot', 'restore', 'test/fixtures/no-such-file.json'],
 	['snapshot', 'restore'],
 	['snapshot', 'load', 'x.json'],
+	['salvo', 'take', 'test/fixtures/salvo-twice.json'],
+	['salvo', 'take', 'test/fixtures/salvo-unknown.json'],
+	['salvo', 'take', 'test/fixtures/status-studio.json'],
+	['salvo', 'take', 'test/fixtures/no-such-file.json'],
 	[],
 	['frobnicate'],
 	['layout'],

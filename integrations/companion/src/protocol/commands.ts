@@ -22,6 +22,7 @@ import {
 	type ValueRange,
 } from './tables.js'
 import { escapedText, textFault } from './text.js'
+import { salvoFrames } from './salvo.js'
 import { restoreFrames, snapshotFromJson } from './snapshot.js'
 
 /** A bad argument: one line naming it and saying what is allowed. */
@@ -113,28 +114,34 @@ interface CommandEntry {
 	build: (args: string[], iface: number, readFile?: FileReader) => Plan
 }
 
-// Reads and checks a snapshot file, so that nothing is sent when it is bad.
-function readSnapshotFile(file: string, iface: number, readFile: FileReader | undefined): Plan {
+// Reads a snapshot or salvo file as a JSON object and turns it into frames,
+// so that nothing is sent when it is bad.
+function readJsonFile(
+	file: string,
+	kind: 'snapshot' | 'salvo',
+	readFile: FileReader | undefined,
+	frames: (object: Record<string, unknown>) => Buffer[],
+): Plan {
 	const name = `FILE: '${escapedText(file)}'`
-	if (!readFile) throw new ArgumentError(`${name}: snapshot files are read by the controller only (allowed: none)`)
+	if (!readFile) throw new ArgumentError(`${name}: ${kind} files are read by the controller only (allowed: none)`)
 	let text: string
 	try {
 		text = readFile(file)
 	} catch (e) {
 		throw new ArgumentError(
-			`FILE: cannot read '${escapedText(file)}': ${(e as Error).message} (allowed: a snapshot file)`,
+			`FILE: cannot read '${escapedText(file)}': ${(e as Error).message} (allowed: a ${kind} file)`,
 		)
 	}
 	let object: unknown
 	try {
 		object = JSON.parse(text)
 	} catch (e) {
-		throw new ArgumentError(`${name} is not a JSON object: ${(e as Error).message} (allowed: a snapshot file)`)
+		throw new ArgumentError(`${name} is not a JSON object: ${(e as Error).message} (allowed: a ${kind} file)`)
 	}
 	if (object === null || typeof object !== 'object' || Array.isArray(object))
-		throw new ArgumentError(`${name} is not a JSON object: no object (allowed: a snapshot file)`)
+		throw new ArgumentError(`${name} is not a JSON object: no object (allowed: a ${kind} file)`)
 	try {
-		return plan(restoreFrames(snapshotFromJson(object as Record<string, unknown>), iface))
+		return plan(frames(object as Record<string, unknown>))
 	} catch (e) {
 		throw new ArgumentError(`${name}: ${(e as Error).message}`)
 	}
@@ -247,7 +254,10 @@ function commandTable(): CommandEntry[] {
 		plan([enc.readAll(iface)]),
 	)
 	add('snapshot restore', 'FILE', 'bring the device to the state in FILE', (a, iface, readFile) =>
-		readSnapshotFile(a[0], iface, readFile),
+		readJsonFile(a[0], 'snapshot', readFile, (object) => restoreFrames(snapshotFromJson(object), iface)),
+	)
+	add('salvo take', 'FILE', 'take the routes (and mode, layout, labels) in the salvo FILE', (a, iface, readFile) =>
+		readJsonFile(a[0], 'salvo', readFile, (object) => salvoFrames(object, iface)),
 	)
 	return t
 }

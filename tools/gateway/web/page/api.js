@@ -3,11 +3,11 @@
 // relative, so the page works under any host name the gateway is reached by;
 // the login cookie goes with every request, never a token in a URL.
 
-async function send(method, path, body) {
+async function send(method, path, body, type = 'application/json') {
   const init = { method, credentials: 'same-origin', headers: {} };
   if (body !== undefined) {
-    init.headers['Content-Type'] = 'application/json';
-    init.body = JSON.stringify(body);
+    init.headers['Content-Type'] = type;
+    init.body = type === 'application/json' ? JSON.stringify(body) : body;
   }
   let response;
   try {
@@ -27,11 +27,20 @@ export const command = (name, args = []) => send('POST', 'api/v1/command', { com
 
 export const login = (token) => send('POST', 'api/v1/login', { token });
 
+// Salvos: taken like a command (200 shown, 504 not shown, 503 offline);
+// stored from the device's current routing.
+export const takeSalvo = (name) => send('POST', `api/v1/salvos/${encodeURIComponent(name)}/take`, {});
+export const storeSalvo = (name) => send('POST', `api/v1/salvos/${encodeURIComponent(name)}/store`, {});
+
+// Input labels the gateway keeps: some of them as {"N": text}, or a CSV file.
+export const putInputLabels = (labels) => send('PUT', 'api/v1/labels', { inputs: labels });
+export const putInputLabelsCsv = (text) => send('PUT', 'api/v1/labels', text, 'text/csv');
+
 // The event feed; `on` holds a handler per event name and `error`/`open`.
 // EventSource reconnects by itself after the gateway went away.
 export function openFeed(on) {
   const feed = new EventSource('api/v1/events');
-  for (const name of ['status', 'link', 'command']) {
+  for (const name of ['status', 'link', 'command', 'salvo']) {
     feed.addEventListener(name, (e) => on[name]?.(JSON.parse(e.data)));
   }
   feed.onopen = () => on.open?.();

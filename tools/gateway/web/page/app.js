@@ -3,12 +3,13 @@
 // Each change is shown as pending until the gateway's answer says a reply
 // from the device showed it (200), or why not (503, 504).
 
-import { command, getJson, login, openFeed } from './api.js';
+import { command, getJson, login, openFeed, putInputLabels, putInputLabelsCsv, storeSalvo, takeSalvo } from './api.js';
 import { csvToLabels, labelsToCsv } from './csv.js';
 import { drawPicture, drawScreen, windowsOf } from './layout.js';
 
 const $ = (id) => document.getElementById(id);
 const MaxLabel = 8; // UTF-16 code units, as the device keeps them
+const MaxInputLabel = 64; // as the gateway keeps input labels
 
 const state = {
   tables: null, // layouts.json
@@ -37,10 +38,14 @@ function say(text, kind = 'info') {
 }
 
 // Sends one command; `key` marks what is pending meanwhile.
-async function send(key, what, name, args) {
+const send = (key, what, name, args) => track(key, what, () => command(name, args));
+
+// Runs one request that changes something; `key` marks it pending until the
+// answer, which is told in the message line.
+async function track(key, what, request) {
   state.pending.set(key, what);
   render();
-  const { status, body } = await command(name, args);
+  const { status, body } = await request();
   state.pending.delete(key);
   if (status === 200) {
     say(`${what}: done`, 'ok');
@@ -186,15 +191,18 @@ function renderLabels() {
   }
   const labels = s.inputLabels;
   $('input-labels-box').hidden = !Array.isArray(labels);
-  if (Array.isArray(labels)) {
-    $('input-labels').replaceChildren(
-      ...labels.map((text, i) => {
-        const li = document.createElement('li');
-        li.textContent = `IN ${i + 1}: ${text}`;
-        return li;
-      }),
-    );
+  if (!Array.isArray(labels)) return;
+  for (const li of $('input-labels').children) {
+    const n = Number(li.dataset.n);
+    const input = li.querySelector('input');
+    const key = `input-label:${n}`;
+    if (document.activeElement !== input && !state.pending.has(key)) input.value = labels[n - 1] ?? '';
+    li.classList.toggle('pending', state.pending.has(key));
   }
+}
+
+function renderSalvos() {
+  for (const b of $('salvo-list').querySelectorAll('button')) b.classList.toggle('pending', state.pending.has(`salvo:${b.dataset.name}`));
 }
 
 function renderDevice() {
@@ -219,6 +227,7 @@ function render() {
   renderRouting();
   renderLabels();
   renderDevice();
+  renderSalvos();
 }
 
 // ---- actions --------------------------------------------------------------
@@ -256,6 +265,16 @@ function confirm(text) {
 function sendLabel(n, text) {
   if (text === state.status.windows[n - 1].umdText) return;
   send(`label:${n}`, `label of window ${n}`, 'umd-text', [n, text]);
+}
+
+function sendInputLabel(n, text) {
+  if (text === state.status.inputLabels?.[n - 1]) return;
+  track(`input-label:${n}`, `label of input ${n}`, () => putInputLabels({ [n]: text }));
+}
+
+async function importInputCsv(file) {
+  const r = await track('input-labels', 'input labels from CSV', async () => putInputLabelsCsv(await file.text()));
+  if (r === 200) say('input labels: CSV imported', 'ok');
 }
 
 async function importCsv(file) {
@@ -305,6 +324,14 @@ function build() {
     input.addEventListener('change', () => sendLabel(n, input.value));
     input.addEventListener('keydown', (e) => e.key === 'Escape' && ((input.value = state.status.windows[n - 1].umdText), input.blur()));
     $('labels').append(li);
+
+    const inputLi = document.createElement('li');
+    inputLi.dataset.n = n;
+    inputLi.innerHTML = `<label for="input-label-${n}">Input ${n}</label><input id="input-label-${n}" maxlength="${MaxInputLabel}" autocomplete="off" spellcheck="false">`;
+    const inputLabel = inputLi.querySelector('input');
+    inputLabel.addEventListener('change', () => sendInputLabel(n, inputLabel.value));
+    inputLabel.addEventListener('keydown', (e) => e.key === 'Escape' && ((inputLabel.value = state.status.inputLabels?.[n - 1] ?? ''), inputLabel.blur()));
+    $('input-labels').append(inputLi);
   }
 
   for (const family of state.tables.families) {
@@ -387,45 +414,51 @@ function build() {
       $('login-error').textContent = status === 401 ? 'That token is not the gateway\'s.' : body.error ?? `refused (${status})`;
     }
   });
+  $('input-csv-import').addEventListener('change', (e) => {
+    if (e.target.files[0]) importInputCsv(e.target.files[0]);
+    e.target.value = '';
+  });
   $('salvo-store').addEventListener('submit', async (e) => {
     e.preventDefault();
-    const r = await fetch('api/v1/salvos', {
-      method: 'POST',
-      credentials: 'same-origin',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ name: $('salvo-name').value }),
-    });
-    say(`salvo stored: ${r.ok ? 'done' : `failed (${r.status})`}`, r.ok ? 'ok' : 'error');
-    loadSalvos();
+    const name = $('salvo-name').value;
+    if ((await track('salvo-store', `salvo ${name} stored from the current routing`, () => storeSalvo(name))) === 200) $('salvo-name').value = '';
   });
   // "no answer for N s" counts on while the device stays silent.
   setInterval(() => state.link.state === 'stale' && renderLink(), 1000);
 }
 
-// ---- salvos (offered by gateways that have them) --------------------------
+// ---- salvos ---------------------------------------------------------------
 
+// What a salvo does, in words: "3 routes, layout 92, 1 label".
+function salvoSummary(salvo) {
+  const parts = [`${salvo.routes.length} route${salvo.routes.length === 1 ? '' : 's'}`];
+  if (salvo.mode) parts.unshift(salvo.mode === 'switcher' ? 'switcher mode' : 'multi-viewer mode');
+  if (salvo.layout !== undefined) parts.push(`layout ${salvo.layout}`);
+  if (salvo.labels?.length) parts.push(`${salvo.labels.length} label${salvo.labels.length === 1 ? '' : 's'}`);
+  return parts.join(', ');
+}
+
+// The list, read again whenever a salvo is stored or deleted anywhere.
 async function loadSalvos() {
   const { status, body } = await getJson('api/v1/salvos');
   state.salvos = status === 200;
   $('salvos').hidden = !state.salvos;
   if (!state.salvos) return;
-  const list = Array.isArray(body) ? body : body.salvos ?? [];
   $('salvo-list').replaceChildren(
-    ...list.map((salvo) => {
+    ...(body.salvos ?? []).map((salvo) => {
       const li = document.createElement('li');
       const b = document.createElement('button');
       b.type = 'button';
-      b.textContent = `Take ${salvo.name}`;
-      b.addEventListener('click', async () => {
-        b.classList.add('pending');
-        const r = await fetch(`api/v1/salvos/${encodeURIComponent(salvo.name)}/take`, { method: 'POST', credentials: 'same-origin' });
-        b.classList.remove('pending');
-        say(`salvo ${salvo.name}: ${r.ok ? 'done' : `failed (${r.status})`}`, r.ok ? 'ok' : 'error');
-      });
+      b.dataset.name = salvo.name;
+      b.innerHTML = '<span class="name"></span><span class="detail"></span>';
+      b.querySelector('.name').textContent = `Take ${salvo.name}`;
+      b.querySelector('.detail').textContent = salvoSummary(salvo);
+      b.addEventListener('click', () => track(`salvo:${salvo.name}`, `salvo ${salvo.name}`, () => takeSalvo(salvo.name)));
       li.append(b);
       return li;
     }),
   );
+  renderSalvos();
 }
 
 // ---- start ----------------------------------------------------------------
@@ -470,6 +503,7 @@ function openLiveFeed() {
     open: stopPolling,
     status: showStatus,
     link: setLink,
+    salvo: (e) => e.action !== 'taken' && e.action !== 'failed' && loadSalvos(),
     error: async (closed) => {
       if (!closed) {
         // The gateway went away; the browser reconnects by itself.
