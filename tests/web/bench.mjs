@@ -87,7 +87,8 @@ try {
     await p.goto(base);
     open.push(p);
   }
-  await open.at(-1).waitForSelector('#screen .tile');
+  // Open means loaded: every page has drawn the layout before the figure.
+  for (const p of open) await p.waitForSelector('#screen .tile');
   line(`status p99 with ${pages} pages open`, `${(await statusP99()).toFixed(1)} ms`, '<= 20 ms');
   const hz = 100; // clock ticks a second (USER_HZ)
   const before = cpuTicks(gatewayPid);
