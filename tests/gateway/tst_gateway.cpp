@@ -876,15 +876,14 @@ void TestGateway::salvosOverHttp()
     QCOMPARE(call("DELETE", "/now").status, 200);
     QCOMPARE(call("GET", "/now").status, 404);
 
-    // A device that does not take it: 504 naming what it did not show.
-    QCOMPARE(gw::ctl(sim.port(), words("route 1 1")).code, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(jsonAt(gw::http(gateway->httpPort(), "GET", "/api/v1/status").json(),
-                                     QStringLiteral("windows[0].source")),
-                              QJsonValue(1), WaitMs);
+    // A device that falls silent: 504, and every part of the salvo is
+    // unconfirmed, whatever its last reply happened to show.
     sim.pause();
     const gw::HttpReply unmet = call("POST", "/news/take");
     QCOMPARE(unmet.status, 504);
-    QVERIFY2(unmet.body.contains("windows[0].source"), unmet.body.constData());
+    QVERIFY2(unmet.body.contains("no reply from the device") &&
+                 unmet.body.contains("route input 5 to window 1"),
+             unmet.body.constData());
     sim.resume();
 }
 

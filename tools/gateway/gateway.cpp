@@ -391,17 +391,32 @@ void Gateway::expireCommands()
         const PendingCommand &p = m_pendingCommands[i];
         if (p.since.elapsed() < p.deadlineMs)
             continue;
+        // A reply to a read-all sent after the command's frames tells what
+        // the device did not take; without one (the device silent, the
+        // frames still queued) nothing of it is confirmed.
+        const quint64 last = *std::max_element(p.numbers.cbegin(), p.numbers.cend());
+        const bool answeredSince =
+            m_device.reported() && !p.numbers.contains(0) && m_device.lastAnswered() > last;
         QJsonArray unmet;
-        if (m_device.reported()) {
+        if (answeredSince) {
             for (const QString &line :
                  unshownChanges(*m_device.reported(), p.frames, p.switcherMode))
                 unmet.append(line);
+        } else {
+            for (const QByteArray &frame : p.frames) {
+                DeviceModel scratch;
+                unmet.append(scratch.apply(frame).what);
+            }
         }
         finishCommand(
             p, 504,
             QJsonObject{{QStringLiteral("error"),
-                         QStringLiteral("the device did not show the change within %1 ms")
-                             .arg(p.deadlineMs)},
+                         answeredSince
+                             ? QStringLiteral("the device did not show the change within %1 ms")
+                                   .arg(p.deadlineMs)
+                             : QStringLiteral("no reply from the device since the change was "
+                                              "sent (waited %1 ms)")
+                                   .arg(p.deadlineMs)},
                         {QStringLiteral("unmet"), unmet},
                         {QStringLiteral("link"), LinkMonitor::stateName(m_device.state())}});
         m_pendingCommands.removeAt(i);

@@ -485,7 +485,16 @@ void RouterState::expireSalvos()
         const Salvo &s = m_salvos[i];
         if (s.since.elapsed() < m_options.salvoDeadlineMs)
             continue;
-        const QVector<int> unmet = unshown(s);
+        // Without a reply to a read-all sent after its frames, no route of
+        // it is confirmed, whatever the last reply happened to show.
+        const quint64 last = *std::max_element(s.numbers.cbegin(), s.numbers.cend());
+        QVector<int> unmet;
+        if (s.numbers.contains(0) || m_device.lastAnswered() <= last) {
+            for (const Route &r : s.routes)
+                unmet.append(r.first);
+        } else {
+            unmet = unshown(s);
+        }
         const Done done = s.done;
         m_salvos.removeAt(i);
         done(unmet);
