@@ -544,8 +544,14 @@ int main(int argc, char **argv)
     }
     QTextStream ts(&qrc);
     ts << "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/\">\n";
+    // The mode buttons' pictures are stored as they are: a layout switch
+    // restyles two buttons, and the style engine reads each picture's size
+    // again, which from compressed data means inflating the whole bitmap.
     for (const QString &f : listed)
-        ts << "    <file>" << f << "</file>\n";
+        ts << (f.startsWith(QLatin1String("images/mode_btn/"))
+                   ? "    <file compression-algorithm=\"none\">"
+                   : "    <file>")
+           << f << "</file>\n";
     ts << "</qresource>\n</RCC>\n";
     return 0;
 }
