@@ -14,7 +14,10 @@ source "$ROOT/scripts/setup.sh" --no-build
 SANITIZE="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # The benchmarks are left out: they are not tests, and CI time counts.
 if [ ! -f "$LV_BUILD/CMakeCache.txt" ]; then
+  # Line tables are all a report's stack needs (-g1): full debug information
+  # makes the build much slower to compile and link.
   cmake -S "$ROOT" -B "$LV_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DCMAKE_CXX_FLAGS="$SANITIZE" -DCMAKE_EXE_LINKER_FLAGS="$SANITIZE" \
     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 fi
