@@ -36,6 +36,7 @@ public:
     // SIGSTOP and SIGCONT: the device stops answering, then answers again.
     void pause();
     void resume();
+    bool running() const { return m_process.state() == QProcess::Running; }
 
     quint16 port() const { return m_port; }
     QString ptyPath() const { return m_pty; }

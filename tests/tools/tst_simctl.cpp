@@ -6,6 +6,7 @@
 #include "protocol/tables.h"
 #include "support/jsonpath.h"
 #include "support/process.h"
+#include "support/simulator.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -105,7 +106,7 @@ private:
     QStringList udp() const;
     QJsonObject status(const QStringList &line);
 
-    QProcess m_sim;
+    SimProcess m_sim{QStringLiteral(SIM_PATH)};
     QString m_port;
     QString m_pty;
     QTemporaryDir m_dir;
@@ -141,33 +142,25 @@ QJsonObject TestSimCtl::status(const QStringList &line)
 void TestSimCtl::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_sim.start(QStringLiteral(SIM_PATH),
-                {QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                 QStringLiteral("0"), QStringLiteral("--name"), QStringLiteral("TEST SIM"),
-                 QStringLiteral("--serial")});
-    QVERIFY(m_sim.waitForStarted());
-    QByteArray out;
-    QTRY_VERIFY_WITH_TIMEOUT((out += m_sim.readAllStandardOutput()).count('\n') >= 2, 10000);
-    const QList<QByteArray> lines = out.split('\n');
-    QVERIFY2(lines[0].startsWith("listening on 127.0.0.1:"), lines[0].constData());
-    QVERIFY2(lines[1].startsWith("serial on /"), lines[1].constData());
-    m_port = QString::fromLatin1(lines[0].mid(lines[0].lastIndexOf(':') + 1));
-    m_pty = QString::fromLatin1(lines[1].mid(int(qstrlen("serial on "))));
+    QVERIFY2(m_sim.start({QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                          QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--name"),
+                          QStringLiteral("TEST SIM"), QStringLiteral("--serial")}),
+             m_sim.output().constData());
+    QVERIFY2(m_sim.output().startsWith("listening on 127.0.0.1:"), m_sim.output().constData());
+    m_port = QString::number(m_sim.port());
+    m_pty = m_sim.ptyPath();
 }
 
 void TestSimCtl::cleanupTestCase()
 {
     // SIGTERM ends the simulator cleanly.
-    m_sim.terminate();
-    QVERIFY(m_sim.waitForFinished(10000));
-    QCOMPARE(m_sim.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_sim.exitCode(), 0);
+    QVERIFY(m_sim.stop());
 }
 
 void TestSimCtl::init()
 {
     // Without the read-back, which would wait for the device to load.
-    if (m_sim.state() == QProcess::Running)
+    if (m_sim.running())
         QCOMPARE(
             ctl(udp() + QStringList{QStringLiteral("--no-verify"), QStringLiteral("load-default")})
                 .code,
@@ -807,7 +800,7 @@ void TestSimCtl::simulatorIgnoresBadInput()
     for (const QByteArray &bytes : garbage)
         sender.writeDatagram(bytes, QHostAddress::LocalHost, quint16(m_port.toUInt()));
     QCOMPARE(valueAt(status(udp()), QStringLiteral("layout")).toInt(), 160);
-    QCOMPARE(m_sim.state(), QProcess::Running);
+    QVERIFY(m_sim.running());
 }
 
 // --log: one line per frame received, its bytes in hex and what it did, and a
