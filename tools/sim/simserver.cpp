@@ -3,6 +3,7 @@
 #include "device/devicemodel.h"
 #include "link/datagrams.h"
 #include "link/frame.h"
+#include "link/udpbind.h"
 
 #include <QLoggingCategory>
 #include <QSocketNotifier>
@@ -47,12 +48,11 @@ SimServer::~SimServer()
 
 bool SimServer::listen(const QHostAddress &address, quint16 port, QString *error)
 {
-    // Not shared: a second program on the same port must fail rather than
-    // take some of the datagrams.
-    if (m_udp->bind(address, port, QAbstractSocket::DontShareAddress))
+    const lv::UdpBinding binding = lv::bindUdp(*m_udp, address, port);
+    if (binding.bound())
         return true;
     if (error)
-        *error = m_udp->errorString();
+        *error = binding.errorString;
     return false;
 }
 
