@@ -1,10 +1,9 @@
 #include "app/startup.h"
 
+#include "device/programoptions.h"
 #include "link/ipv4.h"
-#include "link/numbers.h"
 #include "panel/appcontext.h"
 #include "panel/lvx_widget.h"
-#include "protocol/linkmonitor.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -23,35 +22,20 @@ const char *const DevicePortOption = "device-port";
 const char *const LocalPortOption = "local-port";
 const char *const HeartbeatOption = "heartbeat-ms";
 
-// Reads option `name` as a decimal number from `min` to `max`; an unset
-// option leaves `value` alone. Refused: one line naming the option, the text
-// and what is allowed (`what`: "a port", ...).
-bool numberFromOption(const QCommandLineParser &parser, const char *name, uint min, uint max,
-                      const char *what, uint &value, QString &error)
+// Reads option `name` as one of the shared numbers; an unset option leaves
+// `value` alone. Refused: one line naming the option, the text and what is
+// allowed.
+template <typename Number>
+bool numberFromOption(const QCommandLineParser &parser, const char *name, NumberOption option,
+                      Number &value, QString &error)
 {
-    const QString option = QLatin1String(name);
-    if (!parser.isSet(option))
+    const QString text = QLatin1String(name);
+    if (!parser.isSet(text))
         return true;
-    const QString text = parser.value(option);
-    const std::optional<uint> number = lv::decimalNumber(text, min, max);
-    if (!number) {
-        error = QStringLiteral("--%1: '%2' is not %3 (allowed: %4-%5)")
-                    .arg(option, text, QLatin1String(what))
-                    .arg(min)
-                    .arg(max);
+    int number = 0;
+    if (!readNumberOption(option, QStringLiteral("--") + text, parser.value(text), number, error))
         return false;
-    }
-    value = *number;
-    return true;
-}
-
-bool portFromOption(const QCommandLineParser &parser, const char *name, bool zeroAllowed,
-                    quint16 &port, QString &error)
-{
-    uint value = port;
-    if (!numberFromOption(parser, name, zeroAllowed ? 0 : 1, 65535, "a port", value, error))
-        return false;
-    port = quint16(value);
+    value = Number(number);
     return true;
 }
 
@@ -106,8 +90,10 @@ bool endpointsFromOptions(const QCommandLineParser &parser, LinkEndpoints &endpo
         }
         endpoints.broadcastAddress = address;
     }
-    return portFromOption(parser, DevicePortOption, false, endpoints.devicePort, error) &&
-           portFromOption(parser, LocalPortOption, true, endpoints.localPort, error);
+    return numberFromOption(parser, DevicePortOption, NumberOption::DevicePort,
+                            endpoints.devicePort, error) &&
+           numberFromOption(parser, LocalPortOption, NumberOption::LocalPort, endpoints.localPort,
+                            error);
 }
 
 PanelCommand readPanelOptions(QCommandLineParser &parser, const QStringList &arguments,
@@ -130,12 +116,11 @@ PanelCommand readPanelOptions(QCommandLineParser &parser, const QStringList &arg
     }
     if (!endpointsFromOptions(parser, endpoints, error))
         return PanelCommand::Refused;
-    uint interval = 0;
-    if (!numberFromOption(parser, HeartbeatOption, 0, uint(LinkMonitor::MaxHeartbeatMs),
-                          "a number of milliseconds", interval, error))
+    int interval = -1;
+    if (!numberFromOption(parser, HeartbeatOption, NumberOption::HeartbeatMs, interval, error))
         return PanelCommand::Refused;
     if (heartbeatMs)
-        *heartbeatMs = parser.isSet(QLatin1String(HeartbeatOption)) ? int(interval) : -1;
+        *heartbeatMs = interval;
     return PanelCommand::Run;
 }
 

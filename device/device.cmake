@@ -17,6 +17,8 @@ target_sources(lvdevice PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/serialline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commands.h
   ${CMAKE_CURRENT_LIST_DIR}/commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/programoptions.h
+  ${CMAKE_CURRENT_LIST_DIR}/programoptions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/salvo.h
   ${CMAKE_CURRENT_LIST_DIR}/salvo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statusjson.h

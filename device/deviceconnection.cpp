@@ -70,24 +70,23 @@ QString DeviceConnection::openUdp(QString *note)
     LinkEndpoints endpoints;
     endpoints.devicePort = m_options.devicePort;
     endpoints.localPort = m_options.localPort;
+    // A port the operator chose is that port or an error; the default one
+    // gives way to any free port when another program holds it.
+    endpoints.localPortOrAnyFree = !m_options.localPortChosen;
     m_link = std::make_unique<LVX4420_workdata>(nullptr, endpoints);
-    if (m_link->commandPort() != 0)
-        return {};
-    const QString reason = m_link->commandSocketError();
-    if (m_options.localPort == 0)
-        return QStringLiteral("cannot open a local UDP port: %1").arg(reason);
-    if (m_options.localPortChosen)
+    const quint16 bound = m_link->commandPort();
+    if (bound == 0 && m_options.localPortChosen && m_options.localPort != 0)
         return QStringLiteral("cannot open local UDP port %1: %2 (choose another with "
                               "--local-port; 0 = any free port)")
             .arg(m_options.localPort)
-            .arg(reason);
-    endpoints.localPort = 0;
-    m_link = std::make_unique<LVX4420_workdata>(nullptr, endpoints);
-    if (m_link->commandPort() == 0)
+            .arg(m_link->commandSocketError());
+    if (bound == 0)
         return QStringLiteral("cannot open a local UDP port: %1").arg(m_link->commandSocketError());
-    *note = QStringLiteral("local port %1 is in use; using port %2 (choose one with --local-port)")
-                .arg(m_options.localPort)
-                .arg(m_link->commandPort());
+    if (m_options.localPort != 0 && bound != m_options.localPort)
+        *note = QStringLiteral("local port %1 is in use; using port %2 (choose one with "
+                               "--local-port)")
+                    .arg(m_options.localPort)
+                    .arg(bound);
     return {};
 }
 

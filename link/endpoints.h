@@ -9,4 +9,7 @@ struct LinkEndpoints {
     QHostAddress broadcastAddress{QHostAddress::Broadcast}; // discovery destination
     quint16 devicePort = 7000;                              // device's UDP port
     quint16 localPort = 7000; // local command port; 0 lets the system choose
+    // When the local port is in use: any free port instead (the port left
+    // unbound otherwise).
+    bool localPortOrAnyFree = false;
 };

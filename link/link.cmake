@@ -20,4 +20,6 @@ target_sources(lvlink PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/numbers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quitonsignal.h
   ${CMAKE_CURRENT_LIST_DIR}/quitonsignal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/udpbind.h
+  ${CMAKE_CURRENT_LIST_DIR}/udpbind.cpp
 )

@@ -3,6 +3,7 @@
 #include "link/datagrams.h"
 #include "link/frame.h"
 #include "link/logging.h"
+#include "link/udpbind.h"
 #include "protocol/frames.h"
 #include "protocol/statuspayload.h"
 #include "protocol/tables.h"
@@ -18,7 +19,9 @@ LVX4420_workdata::LVX4420_workdata(QObject *parent, const LinkEndpoints &endpoin
     : FourScren(parent, endpoints), m_commandSocket(new QUdpSocket(this))
 {
     // A failed bind (port taken) leaves the socket able to send but deaf.
-    m_commandSocket->bind(QHostAddress::AnyIPv4, m_endpoints.localPort);
+    lv::bindUdp(*m_commandSocket, QHostAddress::AnyIPv4, m_endpoints.localPort,
+                m_endpoints.localPortOrAnyFree ? lv::WhenInUse::AnyFree : lv::WhenInUse::Fail,
+                QAbstractSocket::DefaultForPlatform);
     connect(m_commandSocket, &QUdpSocket::readyRead, this, &LVX4420_workdata::ReceiveData);
 }
 

@@ -272,8 +272,8 @@ private slots:
             << "lv4420-panel: --broadcast-address: '1.2.3' is not an IPv4 address (allowed: "
                "a.b.c.d with numbers 0-255)";
         QTest::newRow("bad port") << QStringList{"--device-port", "0"}
-                                  << "lv4420-panel: --device-port: '0' is not a port (allowed: "
-                                     "1-65535)";
+                                  << "lv4420-panel: --device-port: '0' is out of range "
+                                     "(allowed: 1-65535)";
     }
 
     void badCommandLineWithoutDisplay()

@@ -3,32 +3,29 @@
 #include "link/frame.h"
 
 #include <QElapsedTimer>
-#include <QNetworkDatagram>
 #include <QSignalSpy>
-#include <QUdpSocket>
 
 namespace
 {
 constexpr uchar NetworkInterface = 1;
 } // namespace
 
-FakeDevice::FakeDevice(const QString &name, QObject *parent)
-    : QObject(parent), m_state(name), m_socket(new QUdpSocket(this))
+FakeDevice::FakeDevice(const QString &name, QObject *parent) : QObject(parent), m_state(name)
 {
-    m_socket->bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress);
-    connect(m_socket, &QUdpSocket::readyRead, this, &FakeDevice::readDatagrams);
+    m_server.listen(QHostAddress::LocalHost, 0, nullptr);
+    connect(&m_server, &SimServer::datagramReceived, this, &FakeDevice::record);
 }
 
 FakeDevice::~FakeDevice() = default;
 
 bool FakeDevice::isListening() const
 {
-    return m_socket->state() == QAbstractSocket::BoundState;
+    return m_server.port() != 0;
 }
 
 quint16 FakeDevice::port() const
 {
-    return m_socket->localPort();
+    return m_server.port();
 }
 
 LinkEndpoints FakeDevice::endpoints() const
@@ -77,7 +74,7 @@ bool FakeDevice::sendToLastSender(const QByteArray &bytes)
 
 bool FakeDevice::sendTo(const QByteArray &bytes, const QHostAddress &address, quint16 port)
 {
-    return m_socket->writeDatagram(bytes, address, port) == bytes.size();
+    return m_server.sendDatagram(bytes, address, port);
 }
 
 bool FakeDevice::sendStatus()
@@ -87,26 +84,13 @@ bool FakeDevice::sendStatus()
     return sendTo(m_state.statusFrame(NetworkInterface), QHostAddress::LocalHost, m_commandPort);
 }
 
-void FakeDevice::readDatagrams()
+void FakeDevice::record(const QByteArray &frame, const QHostAddress &sender, quint16 senderPort)
 {
-    while (m_socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = m_socket->receiveDatagram();
-        if (!datagram.isValid())
-            break;
-        const QByteArray frame = datagram.data();
-        m_lastAddress = datagram.senderAddress();
-        m_lastPort = quint16(datagram.senderPort());
-        const bool discovery =
-            frame.size() > lv::CodeOffset && uchar(frame.at(lv::CodeOffset)) == lv::DiscoveryCode;
-        (discovery ? m_discoveryPort : m_commandPort) = m_lastPort;
-        m_frames << frame;
-        if (m_answering && lv::isValidFrame(frame)) {
-            const DeviceModel::Outcome outcome = m_state.apply(frame);
-            if (outcome.reply == DeviceModel::Reply::Discovery)
-                sendToLastSender(m_state.discoveryAnswer(NetworkInterface));
-            else if (outcome.reply == DeviceModel::Reply::Status)
-                sendToLastSender(m_state.statusFrame(NetworkInterface));
-        }
-        emit frameReceived(frame);
-    }
+    m_lastAddress = sender;
+    m_lastPort = senderPort;
+    const bool discovery =
+        frame.size() > lv::CodeOffset && uchar(frame.at(lv::CodeOffset)) == lv::DiscoveryCode;
+    (discovery ? m_discoveryPort : m_commandPort) = m_lastPort;
+    m_frames << frame;
+    emit frameReceived(frame);
 }

@@ -1,18 +1,18 @@
 #pragma once
-// A device on 127.0.0.1 for panel tests: a real UDP socket that records every
-// frame the panel sends and, like the device, answers discovery and read-all
-// requests from a simulated device state. The panel is pointed at it with
-// endpoints(); tests change the state, push replies and inspect the frames.
+// A device on 127.0.0.1 for panel tests: the simulator's server on a free
+// port, which applies every frame and answers discovery and read-all requests
+// like the device, and a record of every datagram the panel sends. The panel
+// is pointed at it with endpoints(); tests change the state, push replies and
+// inspect the frames.
 
-#include "link/endpoints.h"
 #include "device/devicemodel.h"
+#include "link/endpoints.h"
+#include "tools/sim/simserver.h"
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
-
-class QUdpSocket;
 
 class FakeDevice : public QObject
 {
@@ -30,7 +30,7 @@ public:
 
     // Whether received frames change the state and get their answers
     // (discovery answer, status reply). On by default.
-    void setAnswering(bool answering) { m_answering = answering; }
+    void setAnswering(bool answering) { m_server.setServingUdp(answering); }
 
     DeviceModel &state() { return m_state; }
 
@@ -63,12 +63,11 @@ signals:
     void frameReceived(const QByteArray &frame);
 
 private:
-    void readDatagrams();
+    void record(const QByteArray &frame, const QHostAddress &sender, quint16 senderPort);
 
     DeviceModel m_state;
-    QUdpSocket *m_socket = nullptr;
+    SimServer m_server{m_state};
     QList<QByteArray> m_frames;
-    bool m_answering = true;
     QHostAddress m_lastAddress;
     quint16 m_lastPort = 0;
     quint16 m_commandPort = 0;

@@ -1,6 +1,7 @@
 // lv4420ctl: command-line controller of an LV4420 over UDP or a serial port.
 
 #include "device/commands.h"
+#include "device/programoptions.h"
 #include "device/text.h"
 #include "tools/ctl/controller.h"
 #include "tools/ctl/output.h"
@@ -158,12 +159,14 @@ int run(int argc, char *argv[])
     CtlOptions options;
     Plan plan;
     try {
-        options.port =
-            quint16(parseNumber(QStringLiteral("--port"), parser.value(portOption), 1, 65535));
-        options.localPort = quint16(
-            parseNumber(QStringLiteral("--local-port"), parser.value(localPortOption), 0, 65535));
+        options.port = quint16(readNumberOption(NumberOption::DevicePort, QStringLiteral("--port"),
+                                                parser.value(portOption)));
+        options.localPort =
+            quint16(readNumberOption(NumberOption::LocalPort, QStringLiteral("--local-port"),
+                                     parser.value(localPortOption)));
         options.localPortChosen = parser.isSet(localPortOption);
-        options.baud = parseNumber(QStringLiteral("--baud"), parser.value(baudOption), 1, 4000000);
+        options.baud = readNumberOption(NumberOption::Baud, QStringLiteral("--baud"),
+                                        parser.value(baudOption));
         options.timeoutMs =
             parseNumber(QStringLiteral("--timeout"), parser.value(timeoutOption), 1, 600000);
         options.waitMs = parseNumber(QStringLiteral("--wait"), parser.value(waitOption), 1, 600000);
@@ -174,19 +177,14 @@ int run(int argc, char *argv[])
             throw ArgumentError{QStringLiteral("--no-verify: not with --verify (allowed: one of "
                                                "--verify, --no-verify)")};
         options.verify = !parser.isSet(noVerifyOption);
-        options.serialPath = parser.value(serialOption);
-        if (parser.isSet(serialOption) && options.serialPath.isEmpty())
-            throw ArgumentError{
-                QStringLiteral("--serial: '' is no path (allowed: a serial device)")};
+        if (parser.isSet(serialOption))
+            options.serialPath =
+                readSerialPath(QStringLiteral("--serial"), parser.value(serialOption));
         if (parser.isSet(deviceOption)) {
-            options.device = addressOption(QStringLiteral("--device"), parser.value(deviceOption));
             // Commands go to one device; an address for many (or for none) would
             // reach every device on the LAN or get no answer to read back.
-            const QHostAddress &d = options.device;
-            if (d.isBroadcast() || d.isMulticast() || d == QHostAddress(QHostAddress::AnyIPv4))
-                throw ArgumentError{QStringLiteral("--device: '%1' is not one device's address "
-                                                   "(allowed: a unicast IPv4 address)")
-                                        .arg(parser.value(deviceOption))};
+            options.device =
+                readDeviceAddress(QStringLiteral("--device"), parser.value(deviceOption));
             if (parser.isSet(serialOption))
                 throw ArgumentError{QStringLiteral("--device: not with --serial (allowed: one of "
                                                    "--device ADDR, --serial PATH)")};

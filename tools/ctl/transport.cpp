@@ -2,6 +2,7 @@
 
 #include "device/serialline.h"
 #include "link/datagrams.h"
+#include "link/udpbind.h"
 
 #include <QSerialPort>
 #include <QUdpSocket>
@@ -13,14 +14,11 @@ CtlTransport::~CtlTransport() = default;
 QString CtlTransport::openUdp(quint16 localPort, bool orAnyFree)
 {
     m_udp = new QUdpSocket(this);
-    bool bound = m_udp->bind(QHostAddress::AnyIPv4, localPort, QAbstractSocket::DontShareAddress);
-    if (!bound && orAnyFree && m_udp->error() == QAbstractSocket::AddressInUseError) {
-        delete m_udp;
-        m_udp = new QUdpSocket(this);
-        bound = m_udp->bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress);
-    }
-    if (!bound) {
-        switch (m_udp->error()) {
+    const lv::UdpBinding binding =
+        lv::bindUdp(*m_udp, QHostAddress::AnyIPv4, localPort,
+                    orAnyFree ? lv::WhenInUse::AnyFree : lv::WhenInUse::Fail);
+    if (!binding.bound()) {
+        switch (binding.error) {
         case QAbstractSocket::AddressInUseError:
             return QStringLiteral("local port %1 is in use (choose another with --local-port; "
                                   "0 = any free port)")
@@ -32,7 +30,7 @@ QString CtlTransport::openUdp(quint16 localPort, bool orAnyFree)
         default:
             return QStringLiteral("cannot open local port %1: %2")
                 .arg(localPort)
-                .arg(m_udp->errorString());
+                .arg(binding.errorString);
         }
     }
     connect(m_udp, &QUdpSocket::readyRead, this, &CtlTransport::readUdp);

@@ -1,6 +1,7 @@
 #include "tools/gateway/options.h"
 
 #include "device/commands.h"
+#include "device/programoptions.h"
 #include "device/text.h"
 #include "tools/gateway/configfile.h"
 #include "tools/gateway/token.h"
@@ -30,7 +31,7 @@ ListenAddress listenAddress(const QString &name, const QString &text, const QHos
                    .arg(name, escapedText(text)));
     ListenAddress a;
     a.host = colon < 0 ? host : QHostAddress(parseIpv4(name, text.left(colon)));
-    a.port = quint16(parseNumber(name, text.mid(colon + 1), 0, 65535));
+    a.port = quint16(readNumberOption(NumberOption::ListenPort, name, text.mid(colon + 1)));
     return a;
 }
 
@@ -210,29 +211,24 @@ OptionsOutcome readGatewayOptions(const QStringList &arguments, GatewayOptions &
                        .arg(parser.isSet(device) ? QStringLiteral("not with --serial")
                                                  : QStringLiteral("missing")));
         if (parser.isSet(device)) {
-            o.device = QHostAddress(parseIpv4(QStringLiteral("--device"), parser.value(device)));
-            const QHostAddress &d = o.device;
-            if (d.isBroadcast() || d.isMulticast() || d == QHostAddress(QHostAddress::AnyIPv4))
-                refuse(QStringLiteral("--device: '%1' is not one device's address (allowed: a "
-                                      "unicast IPv4 address)")
-                           .arg(escapedText(parser.value(device))));
+            o.device = readDeviceAddress(QStringLiteral("--device"), parser.value(device));
             if (parser.isSet(baud))
                 refuse(QStringLiteral("--baud: only with --serial"));
         } else {
-            o.serialPath = parser.value(serial);
-            if (o.serialPath.isEmpty())
-                refuse(QStringLiteral("--serial: '' is no path (allowed: a serial device)"));
+            o.serialPath = readSerialPath(QStringLiteral("--serial"), parser.value(serial));
             if (parser.isSet(port))
                 refuse(QStringLiteral("--port: only with --device"));
         }
-        o.devicePort = quint16(parseNumber(QStringLiteral("--port"), parser.value(port), 1, 65535));
-        o.baud = parseNumber(QStringLiteral("--baud"), parser.value(baud), 1, 4000000);
-        o.localPort =
-            quint16(parseNumber(QStringLiteral("--local-port"), parser.value(localPort), 0, 65535));
+        o.devicePort = quint16(readNumberOption(NumberOption::DevicePort, QStringLiteral("--port"),
+                                                parser.value(port)));
+        o.baud = readNumberOption(NumberOption::Baud, QStringLiteral("--baud"), parser.value(baud));
+        o.localPort = quint16(readNumberOption(
+            NumberOption::LocalPort, QStringLiteral("--local-port"), parser.value(localPort)));
         o.localPortChosen = parser.isSet(localPort);
         if (parser.isSet(heartbeat))
-            o.heartbeatMs = parseNumber(QStringLiteral("--heartbeat-ms"), parser.value(heartbeat),
-                                        0, LinkMonitor::MaxHeartbeatMs);
+            o.heartbeatMs =
+                readNumberOption(NumberOption::HeartbeatMs, QStringLiteral("--heartbeat-ms"),
+                                 parser.value(heartbeat));
 
         o.http = listenAddress(QStringLiteral("--http"), parser.value(http), QHostAddress(), true);
         const QHostAddress any(QHostAddress::AnyIPv4);

@@ -1,6 +1,7 @@
 #include "tools/gateway/tsllistener.h"
 
 #include "link/datagrams.h"
+#include "link/udpbind.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -30,11 +31,12 @@ TslListener::~TslListener() = default;
 QString TslListener::listenUdp(const ListenAddress &address)
 {
     m_udp = new QUdpSocket(this);
-    if (!m_udp->bind(address.host, address.port, QAbstractSocket::DontShareAddress))
+    const lv::UdpBinding binding = lv::bindUdp(*m_udp, address.host, address.port);
+    if (!binding.bound())
         return QStringLiteral("cannot receive TSL on UDP %1:%2: %3")
             .arg(address.host.toString())
             .arg(address.port)
-            .arg(m_udp->errorString());
+            .arg(binding.errorString);
     connect(m_udp, &QUdpSocket::readyRead, this, &TslListener::readDatagrams);
     return {};
 }

@@ -1,8 +1,8 @@
 // lv4420-sim: a simulated LV4420 on UDP and, optionally, a pseudo-terminal.
 
 #include "device/devicemodel.h"
+#include "device/programoptions.h"
 #include "link/ipv4.h"
-#include "link/numbers.h"
 #include "link/quitonsignal.h"
 #include "tools/sim/simserver.h"
 
@@ -79,10 +79,11 @@ int main(int argc, char *argv[])
     if (address.isNull())
         return fail(2, QStringLiteral("--bind: '%1' is not an IPv4 address (allowed: %2)")
                            .arg(parser.value(bindOption), lv::ipv4Form()));
-    const std::optional<uint> port = lv::decimalNumber(parser.value(portOption), 0, 65535);
-    if (!port)
-        return fail(2, QStringLiteral("--port: '%1' is not a port (allowed: 0-65535)")
-                           .arg(parser.value(portOption)));
+    int port = 0;
+    QString error;
+    if (!readNumberOption(NumberOption::ListenPort, QStringLiteral("--port"),
+                          parser.value(portOption), port, error))
+        return fail(2, error);
     const QString name = parser.value(nameOption);
     if (name.size() > 32)
         return fail(
@@ -94,11 +95,10 @@ int main(int argc, char *argv[])
     if (parser.isSet(logOption))
         server.setLog([](const QString &line) { printLine(stdout, line); });
 
-    QString error;
-    if (!server.listen(address, quint16(*port), &error))
+    if (!server.listen(address, quint16(port), &error))
         return fail(4, QStringLiteral("cannot listen on %1:%2: %3")
                            .arg(address.toString())
-                           .arg(*port)
+                           .arg(port)
                            .arg(error));
     printLine(stdout,
               QStringLiteral("listening on %1:%2").arg(address.toString()).arg(server.port()));

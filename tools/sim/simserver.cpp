@@ -3,6 +3,7 @@
 #include "device/devicemodel.h"
 #include "link/datagrams.h"
 #include "link/frame.h"
+#include "link/udpbind.h"
 
 #include <QLoggingCategory>
 #include <QSocketNotifier>
@@ -47,12 +48,11 @@ SimServer::~SimServer()
 
 bool SimServer::listen(const QHostAddress &address, quint16 port, QString *error)
 {
-    // Not shared: a second program on the same port must fail rather than
-    // take some of the datagrams.
-    if (m_udp->bind(address, port, QAbstractSocket::DontShareAddress))
+    const lv::UdpBinding binding = lv::bindUdp(*m_udp, address, port);
+    if (binding.bound())
         return true;
     if (error)
-        *error = m_udp->errorString();
+        *error = binding.errorString;
     return false;
 }
 
@@ -113,28 +113,41 @@ void SimServer::readDatagrams()
 {
     readAllDatagrams(
         m_udp, [this](const QByteArray &bytes, const QHostAddress &sender, quint16 senderPort) {
-            const QString from = QStringLiteral("udp %1:%2")
-                                     .arg(QHostAddress(sender.toIPv4Address()).toString())
-                                     .arg(senderPort);
-            // Each datagram is read on its own: pieces of different senders never
-            // join into one frame.
-            FrameReader reader;
-            bool any = false;
-            int framed = 0;
-            reader.collect(bytes.constData(), int(bytes.size()), [&](const QByteArray &frame) {
-                any = true;
-                framed += int(frame.size());
-                const QByteArray reply = handle(frame, NetworkInterface, from);
-                if (!reply.isEmpty())
-                    m_udp->writeDatagram(reply, sender, senderPort);
-            });
-            // Whatever is not part of a frame, an unfinished one included, goes
-            // with the datagram.
-            if (!any || framed < bytes.size())
-                log(QStringLiteral("%1 %2 bytes without a frame: ignored")
-                        .arg(from)
-                        .arg(bytes.size() - framed));
+            if (m_servingUdp)
+                serveDatagram(bytes, sender, senderPort);
+            emit datagramReceived(bytes, sender, senderPort);
         });
+}
+
+void SimServer::serveDatagram(const QByteArray &bytes, const QHostAddress &sender,
+                              quint16 senderPort)
+{
+    const QString from = QStringLiteral("udp %1:%2")
+                             .arg(QHostAddress(sender.toIPv4Address()).toString())
+                             .arg(senderPort);
+    // Each datagram is read on its own: pieces of different senders never
+    // join into one frame.
+    FrameReader reader;
+    bool any = false;
+    int framed = 0;
+    reader.collect(bytes.constData(), int(bytes.size()), [&](const QByteArray &frame) {
+        any = true;
+        framed += int(frame.size());
+        const QByteArray reply = handle(frame, NetworkInterface, from);
+        if (!reply.isEmpty())
+            m_udp->writeDatagram(reply, sender, senderPort);
+    });
+    // Whatever is not part of a frame, an unfinished one included, goes
+    // with the datagram.
+    if (!any || framed < bytes.size())
+        log(QStringLiteral("%1 %2 bytes without a frame: ignored")
+                .arg(from)
+                .arg(bytes.size() - framed));
+}
+
+bool SimServer::sendDatagram(const QByteArray &bytes, const QHostAddress &address, quint16 port)
+{
+    return m_udp->writeDatagram(bytes, address, port) == bytes.size();
 }
 
 void SimServer::readSerial()

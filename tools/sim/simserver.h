@@ -30,6 +30,13 @@ public:
     bool listen(const QHostAddress &address, quint16 port, QString *error);
     quint16 port() const;
 
+    // Whether datagrams are applied to the state and answered (on by
+    // default). Off, they are only reported by datagramReceived: a device
+    // that has stopped answering.
+    void setServingUdp(bool serving) { m_servingUdp = serving; }
+    // Sends `bytes` as one datagram from the server's UDP port.
+    bool sendDatagram(const QByteArray &bytes, const QHostAddress &address, quint16 port);
+
     // Opens a pseudo-terminal pair and serves its master side. The slave path
     // is what a serial client opens.
     bool openSerial(QString *slavePath, QString *error);
@@ -43,8 +50,13 @@ public:
     static constexpr int SerialStallMs = 2000;
     int serialBacklog() const { return int(m_serialOut.size()) - m_serialOutSent; }
 
+signals:
+    // Every datagram received on UDP, once it has been served.
+    void datagramReceived(const QByteArray &bytes, const QHostAddress &sender, quint16 senderPort);
+
 private:
     void readDatagrams();
+    void serveDatagram(const QByteArray &bytes, const QHostAddress &sender, quint16 senderPort);
     void readSerial();
     void closeSerial();
     // Queues one reply for the line and writes what the line takes now.
@@ -58,6 +70,7 @@ private:
     DeviceModel &m_state;
     std::function<void(const QString &)> m_log;
     QUdpSocket *m_udp = nullptr;
+    bool m_servingUdp = true;
     int m_master = -1;
     int m_slave = -1; // kept open so the master never sees a hang-up between clients
     QSocketNotifier *m_serialNotifier = nullptr;
