@@ -146,6 +146,13 @@ lv::FrameTarget DeviceConnection::target() const
     return t;
 }
 
+bool DeviceConnection::answeredAfter(const QVector<quint64> &frameNumbers) const
+{
+    if (!m_reported || frameNumbers.contains(0))
+        return false;
+    return m_lastAnswered > *std::max_element(frameNumbers.cbegin(), frameNumbers.cend());
+}
+
 bool DeviceConnection::send(const QByteArray &frame)
 {
     const int code = frame.size() > CodeOffset ? uchar(frame[CodeOffset]) : -1;

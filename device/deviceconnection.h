@@ -92,6 +92,10 @@ public:
     // as they leave, from 1); 0 when it answered none known. A frame numbered
     // below it is reflected in that reply.
     quint64 lastAnswered() const { return m_lastAnswered; }
+    // Whether the last reply answers a read-all that left after every one of
+    // these frames (numbered as frameTransmitted told; 0: not yet left), so
+    // that it can judge them.
+    bool answeredAfter(const QVector<quint64> &frameNumbers) const;
 
     // What the connection has done since it opened, for a service's metrics.
     struct Counts {

@@ -35,6 +35,17 @@ constexpr int LanCommandDeadlineMs = 1500;
 constexpr int SerialCommandDeadlineMs = 4000;
 constexpr int CommandCheckMs = 100;
 
+// What each frame asks of the device, as the device model tells it ("layout 92").
+QJsonArray askedChanges(const QVector<QByteArray> &frames)
+{
+    QJsonArray what;
+    for (const QByteArray &frame : frames) {
+        DeviceModel scratch;
+        what.append(scratch.apply(frame).what);
+    }
+    return what;
+}
+
 QString listenText(const ListenAddress &address, quint16 port)
 {
     return QStringLiteral("%1:%2").arg(address.host.toString()).arg(port);
@@ -338,15 +349,10 @@ void Gateway::settleCommands()
     // A command is done once a reply to a read-all that left after all its
     // frames shows it; until its deadline the device connection sends what
     // the device lacks again.
-    const quint64 answered = m_device.lastAnswered();
-    const std::optional<StatusPayload> &reported = m_device.reported();
     for (int i = int(m_pendingCommands.size()) - 1; i >= 0; --i) {
         const PendingCommand &p = m_pendingCommands[i];
-        const quint64 last = *std::max_element(p.numbers.cbegin(), p.numbers.cend());
-        if (std::find(p.numbers.cbegin(), p.numbers.cend(), 0) != p.numbers.cend() ||
-            answered <= last)
-            continue;
-        if (!unshownChanges(*reported, p.frames, p.switcherMode).isEmpty())
+        if (!m_device.answeredAfter(p.numbers) ||
+            !unshownChanges(*m_device.reported(), p.frames, p.switcherMode).isEmpty())
             continue;
         finishCommand(p, 200, QJsonObject{{QStringLiteral("ok"), true}});
         m_pendingCommands.removeAt(i);
@@ -361,13 +367,8 @@ void Gateway::finishCommand(const PendingCommand &p, int status, const QJsonObje
     publishStatus();
     if (p.ticket)
         p.ticket->finish(status, body);
-    // The feed's "command" event: what was asked (as the device model tells
-    // it) and whether a reply showed it.
-    QJsonArray what;
-    for (const QByteArray &frame : p.frames) {
-        DeviceModel scratch;
-        what.append(scratch.apply(frame).what);
-    }
+    // The feed's "command" event: what was asked and whether a reply showed it.
+    const QJsonArray what = askedChanges(p.frames);
     QJsonObject event = body;
     event.remove(QStringLiteral("ok"));
     event.insert(QStringLiteral("outcome"),
@@ -394,19 +395,14 @@ void Gateway::expireCommands()
         // A reply to a read-all sent after the command's frames tells what
         // the device did not take; without one (the device silent, the
         // frames still queued) nothing of it is confirmed.
-        const quint64 last = *std::max_element(p.numbers.cbegin(), p.numbers.cend());
-        const bool answeredSince =
-            m_device.reported() && !p.numbers.contains(0) && m_device.lastAnswered() > last;
+        const bool answeredSince = m_device.answeredAfter(p.numbers);
         QJsonArray unmet;
         if (answeredSince) {
             for (const QString &line :
                  unshownChanges(*m_device.reported(), p.frames, p.switcherMode))
                 unmet.append(line);
         } else {
-            for (const QByteArray &frame : p.frames) {
-                DeviceModel scratch;
-                unmet.append(scratch.apply(frame).what);
-            }
+            unmet = askedChanges(p.frames);
         }
         finishCommand(
             p, 504,

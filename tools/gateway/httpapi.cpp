@@ -2,7 +2,6 @@
 
 #include "tools/gateway/logline.h"
 
-#include "device/framepacer.h"
 #include "device/text.h"
 #include "tools/gateway/apicommand.h"
 #include "tools/gateway/apistate.h"

@@ -22,6 +22,21 @@ QJsonObject ok()
     return QJsonObject{{QStringLiteral("ok"), true}};
 }
 
+HttpResponse tooManySalvos()
+{
+    return json(409,
+                error(QStringLiteral("%1 salvos are kept already (allowed: %1; delete one first)")
+                          .arg(RouterApi::MaxSalvos)));
+}
+
+// The names kept, as GET and PUT /api/v1/labels answer them.
+QJsonObject labelsDocument(const RouterState &router)
+{
+    const QJsonObject kept = router.state();
+    return QJsonObject{{QStringLiteral("inputs"), kept.value(QStringLiteral("inputLabels"))},
+                       {QStringLiteral("outputNames"), kept.value(QStringLiteral("outputNames"))}};
+}
+
 HttpResponse noSuchSalvo(const QString &name)
 {
     return json(404, error(QStringLiteral("no salvo '%1'").arg(escapedText(name))));
@@ -171,9 +186,7 @@ void RouterApi::salvo(const std::shared_ptr<HttpExchange> &exchange, const QStri
         return;
     }
     if (found == m_salvos.cend() && m_salvos.size() >= MaxSalvos) {
-        exchange->respond(json(
-            409, error(QStringLiteral("%1 salvos are kept already (allowed: %1; delete one first)")
-                           .arg(MaxSalvos))));
+        exchange->respond(tooManySalvos());
         return;
     }
     m_salvos.insert(name, *salvo);
@@ -210,9 +223,7 @@ void RouterApi::store(const std::shared_ptr<HttpExchange> &exchange, const QStri
         return;
     }
     if (!m_salvos.contains(name) && m_salvos.size() >= MaxSalvos) {
-        exchange->respond(json(
-            409, error(QStringLiteral("%1 salvos are kept already (allowed: %1; delete one first)")
-                           .arg(MaxSalvos))));
+        exchange->respond(tooManySalvos());
         return;
     }
     // What the device reported: its working mode and every route in it.
@@ -238,11 +249,7 @@ void RouterApi::labels(const std::shared_ptr<HttpExchange> &exchange)
         exchange->respond(r);
         return;
     }
-    const QJsonObject kept = m_router.state();
-    exchange->respond(json(
-        200,
-        QJsonObject{{QStringLiteral("inputs"), kept.value(QStringLiteral("inputLabels"))},
-                    {QStringLiteral("outputNames"), kept.value(QStringLiteral("outputNames"))}}));
+    exchange->respond(json(200, labelsDocument(m_router)));
 }
 
 void RouterApi::putLabels(const std::shared_ptr<HttpExchange> &exchange)
@@ -281,11 +288,7 @@ void RouterApi::putLabels(const std::shared_ptr<HttpExchange> &exchange)
     }
     m_router.setInputLabels(inputs);
     m_router.setOutputNames(outputs);
-    const QJsonObject kept = m_router.state();
-    exchange->respond(json(
-        200,
-        QJsonObject{{QStringLiteral("inputs"), kept.value(QStringLiteral("inputLabels"))},
-                    {QStringLiteral("outputNames"), kept.value(QStringLiteral("outputNames"))}}));
+    exchange->respond(json(200, labelsDocument(m_router)));
 }
 
 void RouterApi::changed(const QString &name, const QString &action, const QJsonObject &more)

@@ -465,11 +465,9 @@ void RouterState::settleSalvos()
 {
     // A salvo is done once a reply to a read-all that left after all its
     // frames shows every route.
-    const quint64 answered = m_device.lastAnswered();
     for (int i = int(m_salvos.size()) - 1; i >= 0; --i) {
         const Salvo &s = m_salvos[i];
-        const quint64 last = *std::max_element(s.numbers.cbegin(), s.numbers.cend());
-        if (s.numbers.contains(0) || answered <= last || !unshown(s).isEmpty())
+        if (!m_device.answeredAfter(s.numbers) || !unshown(s).isEmpty())
             continue;
         const Done done = s.done;
         m_salvos.removeAt(i);
@@ -487,9 +485,8 @@ void RouterState::expireSalvos()
             continue;
         // Without a reply to a read-all sent after its frames, no route of
         // it is confirmed, whatever the last reply happened to show.
-        const quint64 last = *std::max_element(s.numbers.cbegin(), s.numbers.cend());
         QVector<int> unmet;
-        if (s.numbers.contains(0) || m_device.lastAnswered() <= last) {
+        if (!m_device.answeredAfter(s.numbers)) {
             for (const Route &r : s.routes)
                 unmet.append(r.first);
         } else {
