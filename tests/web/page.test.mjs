@@ -133,10 +133,15 @@ test('a silent device greys the page, and its answers restore it', async () => {
 });
 
 test('with every event-feed place taken, the page still follows the device', async () => {
-  // Feeds held open by raw connections until the gateway refuses one (the
-  // places of pages closed before may still be in use): the page's own feed
-  // is refused too.
+  // Feeds held open by raw connections until the gateway refuses one: the
+  // page's own feed is refused too. The feeds of pages closed before are
+  // let go first, so that none of their places frees up for the page.
   const { hostname: host, port } = new URL(rig.url);
+  const feedClients = async () => {
+    const metrics = await (await fetch(`${rig.url}metrics`)).text();
+    return Number(/^lv4420_gateway_event_feed_clients\{[^}]*\} (\d+)$/m.exec(metrics)?.[1] ?? -1);
+  };
+  await until(async () => (await feedClients()) === 0, 'the feeds of earlier pages closed');
   const held = [];
   try {
     for (let refused = false; !refused && held.length < 40; ) {
