@@ -79,10 +79,12 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 dpkg-deb -x "$deb" "$tmp"
 export PATH="$tmp/usr/bin:$PATH" QT_QPA_PLATFORM=offscreen
-lv4420ctl --help | grep -q '^Commands:' || fail "lv4420ctl --help from the package"
+# grep reads the whole help (not -q): a reader that stops at the first match
+# can end the program with SIGPIPE, which pipefail reports as a failure.
+lv4420ctl --help | grep '^Commands:' >/dev/null || fail "lv4420ctl --help from the package"
 lv4420-panel --version >/dev/null || fail "lv4420-panel --version from the package"
 lv4420-sim --help >/dev/null || fail "lv4420-sim --help from the package"
-lv4420-gateway --help | grep -q -- '--tsl-udp' || fail "lv4420-gateway --help from the package"
+lv4420-gateway --help | grep -- '--tsl-udp' >/dev/null || fail "lv4420-gateway --help from the package"
 # The service unit: it runs the installed program, is not enabled by the
 # package (no maintainer scripts), and systemd reads it without complaint.
 unit=$tmp/usr/lib/systemd/system/lv4420-gateway.service
@@ -106,9 +108,9 @@ exe=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 [ -x "$tmp/usr/bin/$exe" ] || fail "desktop entry runs $exe, which the package does not install"
 appstreamcli validate --no-net "$tmp/usr/share/metainfo/org.lv4420.Panel.metainfo.xml" >/dev/null ||
   fail "metainfo does not validate"
-MANPATH="$tmp/usr/share/man" MANWIDTH=80 man -P cat lv4420ctl 2>/dev/null | grep -q 'lv4420ctl' ||
+MANPATH="$tmp/usr/share/man" MANWIDTH=80 man -P cat lv4420ctl 2>/dev/null | grep 'lv4420ctl' >/dev/null ||
   fail "man lv4420ctl"
-MANPATH="$tmp/usr/share/man" MANWIDTH=80 man -P cat lv4420-gateway 2>/dev/null | grep -q 'TSL UMD' ||
+MANPATH="$tmp/usr/share/man" MANWIDTH=80 man -P cat lv4420-gateway 2>/dev/null | grep 'TSL UMD' >/dev/null ||
   fail "man lv4420-gateway"
 bash -c 'source "$1"; COMP_WORDS=(lv4420ctl sta); COMP_CWORD=1; _lv4420ctl; [[ "${COMPREPLY[*]}" == *status* ]]' \
   _ "$tmp/usr/share/bash-completion/completions/lv4420ctl" || fail "bash completion"
