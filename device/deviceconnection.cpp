@@ -35,22 +35,45 @@ DeviceConnection::DeviceConnection(const LineOptions &options, QObject *parent)
     connect(&m_readBack, &QTimer::timeout, this, &DeviceConnection::readBack);
 }
 
-DeviceConnection::~DeviceConnection() = default;
+DeviceConnection::DeviceConnection(LVX4420_workdata *protocol, QObject *parent)
+    : DeviceConnection(LineOptions{}, parent)
+{
+    m_link = protocol;
+    attach();
+    connect(m_link, &LVX4420_workdata::targetChanged, this, &DeviceConnection::forgetDevice);
+}
+
+DeviceConnection::~DeviceConnection()
+{
+    // An attached protocol object outlives this connection's pacer.
+    if (m_link && !m_ownedLink)
+        m_link->setFrameSink({});
+}
 
 QString DeviceConnection::open(QString *note)
 {
+    m_interface = m_options.isSerial() ? 0 : 1;
     const QString error = m_options.isSerial() ? openSerial() : openUdp(note);
     if (!error.isEmpty())
         return error;
 
+    m_link = m_ownedLink.get();
     m_link->setTarget(m_options.isSerial() ? QString() : m_options.device.toString(),
                       lv::DeviceAddress1, lv::DeviceAddress2);
-    // Every frame, the heartbeat's read-alls too, goes out through the pacer.
-    m_link->setFrameSink([this](uchar, const QByteArray &frame) { m_pacer.enqueue(frame); });
-    connect(m_link.get(), &LVX4420_workdata::on_signals_Data, this, &DeviceConnection::takeReply);
-    connect(m_link.get(), &FourScren::sendFailed, this, &DeviceConnection::sendFailed);
+    attach();
+    m_monitor->watch(interfaceByte());
+    m_link->sendReadAll(interfaceByte());
+    return {};
+}
 
-    m_monitor = std::make_unique<LinkMonitor>(m_link.get());
+void DeviceConnection::attach()
+{
+    // Every frame, the heartbeat's read-alls too, goes out through the pacer.
+    m_link->setFrameSink([this](uchar, const QByteArray &frame) { takeEncoded(frame); });
+    connect(m_link, &LVX4420_workdata::on_signals_Data, this, &DeviceConnection::takeReply);
+    connect(m_link, &FourScren::sendFailed, this, &DeviceConnection::sendFailed);
+
+    m_monitor = std::make_unique<LinkMonitor>(m_link);
     m_monitor->setHeartbeatInterval(m_options.heartbeatMs);
     connect(m_monitor.get(), &LinkMonitor::stateChanged, this, &DeviceConnection::updateState);
     // No heartbeat while a preset loads; read the loaded state once it is done.
@@ -59,10 +82,36 @@ QString DeviceConnection::open(QString *note)
         m_monitor->setPaused(false);
         m_link->sendReadAll(interfaceByte());
     });
+}
 
-    m_monitor->watch(interfaceByte());
-    m_link->sendReadAll(interfaceByte());
-    return {};
+void DeviceConnection::takeEncoded(const QByteArray &frame)
+{
+    if (frame.size() > CodeOffset && uchar(frame[CodeOffset]) == CmdReadAll) {
+        m_pacer.enqueue(frame);
+        return;
+    }
+    if (!send(frame))
+        emit sendFailed(QStringLiteral("%1 frames wait for the device already; this one was "
+                                       "dropped")
+                            .arg(FramePacer::MaxPending));
+}
+
+void DeviceConnection::forgetDevice()
+{
+    // What waits was asked of the previous device; a load it was busy with
+    // no longer holds the line.
+    m_pacer.clear();
+    m_readBack.stop();
+    if (m_monitor)
+        m_monitor->setPaused(false);
+    m_wanted.clear();
+    m_readAlls.clear();
+    m_lastAnswered = 0;
+    m_reported.reset();
+    m_known.reset();
+    m_answered = false;
+    m_model = DeviceModel();
+    updateState();
 }
 
 QString DeviceConnection::openUdp(QString *note)
@@ -73,15 +122,16 @@ QString DeviceConnection::openUdp(QString *note)
     // A port the operator chose is that port or an error; the default one
     // gives way to any free port when another program holds it.
     endpoints.localPortOrAnyFree = !m_options.localPortChosen;
-    m_link = std::make_unique<LVX4420_workdata>(nullptr, endpoints);
-    const quint16 bound = m_link->commandPort();
+    m_ownedLink = std::make_unique<LVX4420_workdata>(nullptr, endpoints);
+    const quint16 bound = m_ownedLink->commandPort();
     if (bound == 0 && m_options.localPortChosen && m_options.localPort != 0)
         return QStringLiteral("cannot open local UDP port %1: %2 (choose another with "
                               "--local-port; 0 = any free port)")
             .arg(m_options.localPort)
-            .arg(m_link->commandSocketError());
+            .arg(m_ownedLink->commandSocketError());
     if (bound == 0)
-        return QStringLiteral("cannot open a local UDP port: %1").arg(m_link->commandSocketError());
+        return QStringLiteral("cannot open a local UDP port: %1")
+            .arg(m_ownedLink->commandSocketError());
     if (m_options.localPort != 0 && bound != m_options.localPort)
         *note = QStringLiteral("local port %1 is in use; using port %2 (choose one with "
                                "--local-port)")
@@ -95,12 +145,12 @@ QString DeviceConnection::openSerial()
     // The UDP socket of the protocol object is not used: any free port.
     LinkEndpoints endpoints;
     endpoints.localPort = 0;
-    m_link = std::make_unique<LVX4420_workdata>(nullptr, endpoints);
+    m_ownedLink = std::make_unique<LVX4420_workdata>(nullptr, endpoints);
     m_serial = new QSerialPort(m_options.serialPath, this);
     const QString error = serialline::open(*m_serial, m_options.serialPath, m_options.baud);
     if (!error.isEmpty())
         return error;
-    m_link->setSerialPort(m_serial);
+    m_ownedLink->setSerialPort(m_serial);
     connect(m_serial, &QSerialPort::readyRead, this,
             [this] { m_link->receiveSerialBytes(m_serial->readAll()); });
     connect(m_serial, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
@@ -229,7 +279,7 @@ void DeviceConnection::transmitted(const QByteArray &frame)
             if (w.frame == frame)
                 w.sentSeq = m_seq;
         }
-        if (DeviceModel::reportsEffectOf(code))
+        if (m_readBackOn && DeviceModel::reportsEffectOf(code))
             m_readBack.start();
     }
     emit frameTransmitted(frame, m_seq);

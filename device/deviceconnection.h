@@ -21,17 +21,18 @@
 #include "device/framepacer.h"
 #include "protocol/frames.h"
 #include "protocol/linkmonitor.h"
+#include "protocol/lvx4420workdata.h"
 #include "protocol/statuspayload.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 #include <optional>
 
-class LVX4420_workdata;
 class QSerialPort;
 namespace lv
 {
@@ -60,6 +61,12 @@ public:
     static constexpr int MaxTries = 3;
 
     explicit DeviceConnection(const LineOptions &options, QObject *parent = nullptr);
+    // Drives a protocol object that its owner has set up and keeps pointing
+    // (a window that chooses the device and the medium itself): every frame
+    // its encoders build goes through this connection, and a new target
+    // starts the device's states afresh. open() is not called; the owner
+    // starts the link monitor with watch() once a device is chosen.
+    explicit DeviceConnection(LVX4420_workdata *protocol, QObject *parent = nullptr);
     ~DeviceConnection() override;
 
     // Opens the line and starts reading the device; an empty string on
@@ -87,7 +94,19 @@ public:
     // device-wide) is still wanted, for that window or for all.
     bool isWanted(int code, int selector) const;
 
-    LVX4420_workdata *protocol() const { return m_link.get(); }
+    LVX4420_workdata *protocol() const { return m_link; }
+    LinkMonitor *linkMonitor() const { return m_monitor.get(); }
+    // The medium frames leave by: 1 = LAN, 0 = the serial line (an attached
+    // protocol object's owner says when it changes).
+    void setInterface(uchar iface) { m_interface = iface; }
+    // Whether the device is read shortly after a burst of commands (on by
+    // default; a window that reads only on the operator's demand and with
+    // its heartbeat turns it off).
+    void setReadBack(bool on) { m_readBackOn = on; }
+    // Another device, or this one replaced: nothing of what was known of it,
+    // asked of it or waits for it is kept. A new target of the protocol
+    // object does this by itself.
+    void forgetDevice();
     // The number of the read-all the last reply answered (frames are numbered
     // as they leave, from 1); 0 when it answered none known. A frame numbered
     // below it is reflected in that reply.
@@ -138,6 +157,9 @@ private:
         qint64 at;
     };
 
+    void attach();
+    // A frame from the protocol object's encoders.
+    void takeEncoded(const QByteArray &frame);
     QString openUdp(QString *note);
     QString openSerial();
     void reopenSerial();
@@ -149,10 +171,13 @@ private:
     void updateKnown();
     void readBack();
     void updateState();
-    uchar interfaceByte() const { return m_options.isSerial() ? 0 : 1; }
+    uchar interfaceByte() const { return m_interface; }
 
     LineOptions m_options;
-    std::unique_ptr<LVX4420_workdata> m_link;
+    std::unique_ptr<LVX4420_workdata> m_ownedLink;
+    QPointer<LVX4420_workdata> m_link; // owned above, or attached
+    uchar m_interface = 1;
+    bool m_readBackOn = true;
     std::unique_ptr<LinkMonitor> m_monitor;
     QSerialPort *m_serial = nullptr;
     QTimer m_reopen;

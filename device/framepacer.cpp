@@ -19,6 +19,13 @@ bool FramePacer::enqueue(const QByteArray &frame, int holdMs)
     return true;
 }
 
+void FramePacer::clear()
+{
+    m_queue = FrameQueue();
+    m_holding = false;
+    m_timer.stop();
+}
+
 void FramePacer::schedule(qint64 inMs)
 {
     const int ms = int(std::max<qint64>(inMs, 0));

@@ -34,6 +34,9 @@ public:
     // the queue is full (the frame is dropped).
     bool enqueue(const QByteArray &frame, int holdMs = 0);
     int pending() const { return m_queue.size(); }
+    // Drops every waiting frame and any hold (the frames were for a device
+    // no longer targeted).
+    void clear();
 
 signals:
     void transmitted(int code);

@@ -5,6 +5,7 @@
 
 #include "panel/lvx_widget.h"
 
+#include "device/deviceconnection.h"
 #include "protocol/linkmonitor.h"
 #include "protocol/lvx4420workdata.h"
 #include "settings/setwidget.h"
@@ -39,7 +40,7 @@ constexpr int SerialClosedNoteMs = 10000;
 
 void LVX_Widget::createLinkMonitor()
 {
-    monitor = new LinkMonitor(workData, this);
+    monitor = connection->linkMonitor();
     // A window built without the program's start-up (tests, tools) reads the
     // device only when asked; the program turns the heartbeat on.
     monitor->setHeartbeatInterval(0);

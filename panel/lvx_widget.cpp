@@ -4,6 +4,7 @@
 
 #include "panel/lvx_widget.h"
 
+#include "device/deviceconnection.h"
 #include "link/ipv4.h"
 #include "panel/appcontext.h"
 #include "panel/operatoredits.h"
@@ -105,6 +106,12 @@ void LVX_Widget::createDeviceObjects(const LinkEndpoints &endpoints)
     // closed during the pause of an application.
     connect(workData, &LVX4420_workdata::on_signals_Data, this, &LVX_Widget::onStatusData,
             Qt::QueuedConnection);
+    // The connection takes each reply as it arrives, before the window
+    // applies it; the window reads the device only when a device is chosen,
+    // after a preset load and with its heartbeat, not after every command.
+    connection = new DeviceConnection(workData, this);
+    connection->setReadBack(false);
+    connect(connection, &DeviceConnection::changed, this, [this] { showsKnownState = false; });
 
     settingsPanel = new SetWidget;
     settingsPanel->setAttribute(Qt::WA_ShowModal);
@@ -203,6 +210,7 @@ void LVX_Widget::setInterface(uchar mode)
 {
     const bool changed = mode != cInterface;
     cInterface = mode;
+    connection->setInterface(mode);
     // Commands now take another link: the label names it, and the device is
     // read over it at once.
     if (changed && monitor->isWatching()) {

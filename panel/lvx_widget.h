@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/endpoints.h"
+#include "protocol/statuspayload.h"
 
 #include <QList>
 #include <QMap>
@@ -10,7 +11,9 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <optional>
 
+class DeviceConnection;
 class FourScren;
 class LinkMonitor;
 class LVX4420_workdata;
@@ -198,6 +201,9 @@ private:
     FourScren *scanLink = nullptr;
     LVX4420_workdata *workData = nullptr;
     SetWidget *settingsPanel = nullptr;
+    // The device as the window knows it, the pace of frames and the
+    // heartbeat, around workData.
+    DeviceConnection *connection = nullptr;
 
     // Button-state and combo style sheets, kept for reuse.
     QString greyButtonStyle;
@@ -372,11 +378,13 @@ private:
     bool chooseOnlyDevice = false;
     bool probingRemembered = false;
 
-    // Replies (statusapply.cpp): the last one applied and the number of
-    // commands sent by then; the same reply again with nothing sent since
-    // changes nothing on screen.
-    QByteArray lastAppliedFrame;
-    quint64 commandsAtLastApply = 0;
+    // Replies (statusapply.cpp): whether the window shows the device state
+    // its connection knows, as of the last application; a reply that left
+    // that state as it was changes nothing on screen.
+    bool showsKnownState = false;
+    std::optional<StatusPayload> stateToShow(const QByteArray &frame) const;
+    void showStatusHead(const StatusPayload &status, bool layoutUnchanged);
+    void showStatusRest(const StatusPayload &status);
     void followWorkingMode(bool switcherMode);
     // Shows page `idx` and lights its button; asks and sends nothing.
     void showPage(int idx);
@@ -385,9 +393,10 @@ private:
     // reply or the operator has set them (preview.cpp).
     void restoreTileColours(const QVector<ModeGroupBox *> &tiles);
     bool tileColoursKnown = false;
-    // The UMD texts the device holds as far as the panel knows (reported or
-    // sent): a finished edit is sent only when it differs.
-    std::array<QString, 16> umdTextsKnown{};
+    // The UMD text the device holds as far as the connection knows (reported
+    // or sent), as its field would hold it; none before the first reply. A
+    // finished edit is sent only when it differs.
+    std::optional<QString> knownUmdText(int window) const;
     // The texts the panel itself last left in the UMD text fields: a field
     // that holds another text at the end of an edit was changed by the
     // operator, typed or not.

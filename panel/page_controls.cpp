@@ -64,17 +64,15 @@ void LVX_Widget::loadPreset(int preset, int pauseMs)
         workData->sendLoadCustom(cInterface, preset);
     // The window keeps handling events (replies, clicks, another preset)
     // while the device loads; it may be gone when the pause ends. The link
-    // label says the panel is busy, and the heartbeat waits.
+    // label says the panel is busy. The connection holds back every frame
+    // and the heartbeat for the loading time, then reads the loaded state.
     showLinkNote(
         preset == 0 ? tr("loading the factory default…") : tr("loading Custom %1…").arg(preset), 0);
-    monitor->setPaused(true);
     const QPointer<LVX_Widget> self(this);
     waitProcessingEvents(pauseMs);
     if (!self)
         return;
-    monitor->setPaused(false);
     showLinkNote(QString(), 0);
-    workData->sendReadAll(cInterface);
 }
 
 void LVX_Widget::on_btn_load_default_clicked()

@@ -2,6 +2,8 @@
 
 #include "panel/lvx_widget.h"
 
+#include "device/deviceconnection.h"
+
 #include "panel/masterswitch.h"
 #include "panel/operatoredits.h"
 #include "protocol/lvx4420workdata.h"
@@ -10,6 +12,7 @@
 #include "widgets/styles.h"
 
 #include <QValidator>
+#include <utility>
 
 namespace
 {
@@ -92,7 +95,6 @@ void LVX_Widget::setUpUmdTextFields()
         QLineEdit *const field = ui->*umdTextFields[n];
         field->setValidator(new UmdTextValidator(field));
         operatoredits::watchTyping(field);
-        umdTextsKnown[size_t(n)] = field->text();
         umdTextsShown[size_t(n)] = field->text();
     }
 }
@@ -116,7 +118,6 @@ void LVX_Widget::takeReportedUmdText(int window, const QString &reported)
     QString fitted = reported;
     int end = int(fitted.size());
     fitUmdText(fitted, end);
-    umdTextsKnown[size_t(window - 1)] = fitted;
     // A field the operator is typing in keeps the typing; the reported text
     // is what the finished edit is compared with.
     QLineEdit *const field = ui->*umdTextFields[window - 1];
@@ -124,27 +125,40 @@ void LVX_Widget::takeReportedUmdText(int window, const QString &reported)
         umdTextsShown[size_t(window - 1)] = field->text();
 }
 
+std::optional<QString> LVX_Widget::knownUmdText(int window) const
+{
+    const std::optional<StatusPayload> &known = connection->known();
+    if (!known)
+        return std::nullopt;
+    // The text as the field would hold it.
+    QString fitted = known->windows[size_t(window - 1)].umdText;
+    int end = int(fitted.size());
+    fitUmdText(fitted, end);
+    return fitted;
+}
+
 void LVX_Widget::umdTextEdited(int window)
 {
     if (!validWindow(window))
         return;
     QLineEdit *const field = ui->*umdTextFields[window - 1];
-    QString &known = umdTextsKnown[size_t(window - 1)];
+    const std::optional<QString> known = knownUmdText(window);
     // An edit finished without typing (a visit, or a second finish of the
     // same edit: Enter, then a click elsewhere) sends nothing; the field shows
     // the text the device holds, which replies left alone meanwhile.
     QString &shown = umdTextsShown[size_t(window - 1)];
     const bool typed = operatoredits::takeTyping(field);
     if (!typed && field->text() == shown) {
-        if (operatoredits::showReported(field, known))
+        if (known && operatoredits::showReported(field, *known))
             shown = field->text();
         return;
     }
     QString text = field->text();
-    shown = text;
-    if (text == known)
+    // Without a reply yet, the text the field held before the edit is all
+    // the window knows of the device's.
+    const QString before = std::exchange(shown, text);
+    if (text == known.value_or(before))
         return;
-    known = text;
     showWindowUmdText(window, text);
     // The field already holds no more than a window's text; cut again in case
     // a longer text got in some other way, never through a surrogate pair.

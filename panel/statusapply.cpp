@@ -8,6 +8,7 @@
 
 #include "panel/lvx_widget.h"
 
+#include "device/deviceconnection.h"
 #include "panel/numberednames.h"
 #include "panel/operatoredits.h"
 #include "panel/previewlayouts.h"
@@ -46,12 +47,13 @@ void LVX_Widget::onStatusData(QByteArray frame)
         if (const std::optional<StatusPayload> status = StatusPayload::fromFrame(frame))
             listAnsweringDevice(status->deviceName);
     }
-    // The heartbeat's reply from a device that did not change, with nothing
-    // sent since the same reply was applied: the link label is all it
-    // refreshes. After a command, even the same reply is applied again, so
-    // that a command the device lost or refused is corrected on screen.
-    if (skipIdenticalReplies && !statusApplyRunning && frame == lastAppliedFrame &&
-        workData->commandsSent() == commandsAtLastApply)
+    // The device connection has taken this reply before it reaches the
+    // window. A reply that left what the window shows as it was (the
+    // heartbeat's reply from a device that did not change, with nothing
+    // asked since) refreshes only the link label. After a command the next
+    // reply is applied, so that a command the device lost or refused is
+    // corrected on screen once the connection gives it up.
+    if (skipIdenticalReplies && !statusApplyRunning && showsKnownState)
         return;
 
     pendingStatusFrame = std::move(frame);
@@ -69,18 +71,55 @@ void LVX_Widget::onStatusData(QByteArray frame)
     statusApplyRunning = false;
 }
 
+// What the window shows of a reply: the device's state as the connection
+// knows it (the reply with what was asked since and is not yet shown by a
+// reply), so that a reply to a read-all that left before a command never
+// paints the command's value back. Without a connection state (a reply
+// the connection did not take), the reply itself.
+std::optional<StatusPayload> LVX_Widget::stateToShow(const QByteArray &frame) const
+{
+    if (const std::optional<StatusPayload> &known = connection->known())
+        return known;
+    return StatusPayload::fromFrame(frame);
+}
+
 // Applies one reply, the pause included. Returns false when the window was
 // deleted during the pause; nothing of it may be touched then.
 bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
 {
-    const std::optional<StatusPayload> decoded = StatusPayload::fromFrame(frame);
-    if (!decoded)
+    std::optional<StatusPayload> shown = stateToShow(frame);
+    if (!shown)
         return true;
-    const StatusPayload &status = *decoded;
+    showsKnownState = true;
     const quint64 sentBefore = workData->commandsSent();
     const bool heartbeatReply = monitor->lastAnswerWasHeartbeat();
-    const bool layoutUnchanged = status.layoutModeCode == layoutModeCode;
+    const bool layoutUnchanged = shown->layoutModeCode == layoutModeCode;
+    showStatusHead(*shown, layoutUnchanged);
 
+    // The pause lets a new layout settle; the heartbeat's reply with the
+    // layout unchanged needs none, so a device that changes often does not
+    // keep the window in pauses.
+    const QPointer<LVX_Widget> alive(this);
+    if (!(heartbeatReply && layoutUnchanged))
+        waitProcessingEvents(statusPauseMs);
+    if (!alive)
+        return false;
+    // The operator changed something during the pause: the rest is shown
+    // from the state known now, which holds the change, and the device is
+    // read again to show what it made of it.
+    if (workData->commandsSent() != sentBefore) {
+        workData->sendReadAll(cInterface);
+        if (std::optional<StatusPayload> now = stateToShow(frame))
+            shown = std::move(now);
+    }
+    showStatusRest(*shown);
+    return true;
+}
+
+// The part of a reply shown before the pause: the name, the UMD texts and
+// the layout.
+void LVX_Widget::showStatusHead(const StatusPayload &status, bool layoutUnchanged)
+{
     showDeviceName(status.deviceName);
     for (int n = 1; n <= Windows; ++n)
         showWindowUmdText(n, status.windows[size_t(n - 1)].umdText);
@@ -105,23 +144,11 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
     if (knownLayout && family >= 0)
         showReportedIndex(ui->comboBox_select_win, family);
     showOutputFormat(status.outputFormatCode);
+}
 
-    // The pause lets a new layout settle; the heartbeat's reply with the
-    // layout unchanged needs none, so a device that changes often does not
-    // keep the window in pauses.
-    const QPointer<LVX_Widget> alive(this);
-    if (!(heartbeatReply && layoutUnchanged))
-        waitProcessingEvents(statusPauseMs);
-    if (!alive)
-        return false;
-    // The operator changed something during the pause: the rest of this
-    // reply is older than what was sent and would paint over it. The device
-    // is read again, and that reply shows the result.
-    if (workData->commandsSent() != sentBefore) {
-        workData->sendReadAll(cInterface);
-        return true;
-    }
-
+// The rest, shown after the pause.
+void LVX_Widget::showStatusRest(const StatusPayload &status)
+{
     for (int n = 1; n <= Windows; ++n) {
         const WindowStatus &window = status.windows[size_t(n - 1)];
         const size_t at = size_t(n - 1);
@@ -163,9 +190,6 @@ bool LVX_Widget::applyStatusFrame(const QByteArray &frame)
     showReportedIndex(ui->comboBox_audio_source_from, status.audioSource);
     setAllFormatStatus(status.formatStatus);
     showReportedIndex(ui->comboBox_border_color, status.border ? 1 : 0);
-    lastAppliedFrame = frame;
-    commandsAtLastApply = workData->commandsSent();
-    return true;
 }
 
 void LVX_Widget::findStatusWidgets()

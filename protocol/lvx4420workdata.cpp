@@ -34,7 +34,9 @@ void LVX4420_workdata::setSerialPort(QSerialPort *port)
 
 void LVX4420_workdata::setTarget(const QString &address, uchar address1, uchar address2)
 {
-    if (address != m_targetAddress || address1 != m_address1 || address2 != m_address2) {
+    const bool changed =
+        address != m_targetAddress || address1 != m_address1 || address2 != m_address2;
+    if (changed) {
         m_rxReaders.clear();
         m_replyPort = 0;
     }
@@ -42,6 +44,8 @@ void LVX4420_workdata::setTarget(const QString &address, uchar address1, uchar a
     m_targetHost = QHostAddress(address);
     m_address1 = address1;
     m_address2 = address2;
+    if (changed)
+        emit targetChanged();
 }
 
 quint16 LVX4420_workdata::commandPort() const

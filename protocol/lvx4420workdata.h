@@ -103,6 +103,8 @@ signals:
     void on_signals_Data(QByteArray data);
     // One frame was handed to the transport; `code` is its command code.
     void frameSent(int code);
+    // setTarget chose another device.
+    void targetChanged();
 
 private slots:
     void ReceiveData();

@@ -192,14 +192,16 @@ private slots:
         QVERIFY(first.waitForFrames(1));
         QCOMPARE(devices(w)->count(), 2);
 
+        // Each choice is read; a frame still waiting for the device given up
+        // is dropped, so the choices are made at an operator's pace.
         devices(w)->setCurrentIndex(1);
+        QTRY_COMPARE(second.codes(), QList<int>{ReadAllCode});
         devices(w)->setCurrentIndex(0);
         QVERIFY(first.waitForFrames(2));
         const QByteArray readAll = first.frames().at(1);
         QCOMPARE(int(uchar(readAll.at(lv::CodeOffset))), ReadAllCode);
         QCOMPARE(uchar(readAll.at(4)), lv::DeviceAddress1);
         QCOMPARE(uchar(readAll.at(5)), lv::DeviceAddress2);
-        QTRY_COMPARE(second.codes(), QList<int>{ReadAllCode});
 
         // A text holding the separator does not redirect the commands.
         devices(w)->setItemText(1, QStringLiteral("A------127.0.0.3"));
@@ -398,6 +400,8 @@ private slots:
         auto *field = w.findChild<QLineEdit *>("lineEdit_custom_name");
         field->setText(QStringLiteral("演播室 B"));
         emit field->editingFinished();
+        // A newer name waiting for the line would replace this one.
+        QVERIFY(device.waitForFrames(1));
         field->setText(QString(40, QLatin1Char('N')));
         emit field->editingFinished();
         QVERIFY(device.waitForFrames(2));

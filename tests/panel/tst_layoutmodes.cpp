@@ -154,12 +154,21 @@ private slots:
                 QCOMPARE(shownTiles, family.windows);
             }
         }
-        QVERIFY(p.device.waitForFrames(36));
+        // The line is paced: clicks faster than it merge into the newest one.
+        // The first click leaves at once, the last one arrives, and nothing
+        // arrives out of click order.
+        QTRY_COMPARE(int(p.device.state().status().layoutModeCode), 161);
         QList<int> received;
         for (const QByteArray &frame : p.device.framesWithCode(LayoutCode))
             received << uchar(frame.at(lv::BodyOffset));
-        QCOMPARE(received, sent);
-        QCOMPARE(int(p.device.state().status().layoutModeCode), 161);
+        QVERIFY(!received.isEmpty());
+        QCOMPARE(received.first(), sent.first());
+        QCOMPARE(received.last(), sent.last());
+        int at = 0;
+        for (const int code : received) {
+            at = int(sent.indexOf(code, at));
+            QVERIFY2(at >= 0, "a layout arrived out of click order");
+        }
     }
 
     void pageRule_data()

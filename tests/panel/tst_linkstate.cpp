@@ -408,7 +408,9 @@ private slots:
         emit settings->setLanConnect(0);
         QSignalSpy failed(p.w->findChild<LVX4420_workdata *>(), &FourScren::sendFailed);
         click(*p.w, QStringLiteral("btn_all_osd_enable"));
-        QCOMPARE(failed.count(), 1);
+        // The line is paced: the command leaves right after the read-all
+        // that moving to the serial line sent.
+        QTRY_COMPARE(failed.count(), 1);
         QVERIFY2(p.linkLabel()->text().startsWith(
                      QStringLiteral("serial line (closed) · command not sent: ")),
                  qPrintable(p.linkLabel()->text()));

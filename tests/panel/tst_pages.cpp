@@ -54,6 +54,7 @@ void type(QLineEdit *field, const QString &text)
 // Types into a UMD text field and finishes the edit with Return.
 void enterText(QWidget &window, const QString &name, const QString &text)
 {
+    letFramesLeave(window);
     auto *field = widget<QLineEdit>(window, name);
     reveal(field);
     field->setFocus();
@@ -270,7 +271,9 @@ private slots:
         else
             startPanel();
         sent(); // what the reset sent (a text field finishing its edit)
+        // A device in its factory state, of which nothing is known or asked.
         device->state() = DeviceModel();
+        panel->findChild<DeviceConnection *>()->forgetDevice();
     }
 
     void cleanupTestCase()
@@ -811,8 +814,9 @@ private slots:
         QCOMPARE(sent().size(), 5);
     }
 
-    // The device's next reply overwrites what the panel remembered of its
-    // own changes: the selectors then show the reply's values.
+    // Once a reply has shown the panel's own changes, the device's next reply
+    // overwrites them: the selectors then show the reply's values. A reply
+    // from before they were shown leaves them.
     void replyOverwritesWhatWasSent()
     {
         panel->setStatusPause(0);
@@ -823,6 +827,20 @@ private slots:
         choose(*panel, "comboBox_windows", 2);
         choose(*panel, "comboBox_channel", 4);
         QCOMPARE(sent().size(), 2);
+        // A reply the device sent before the commands (to no read-all after them).
+        DeviceModel before;
+        QVERIFY(device->sendTo(before.statusFrame(Network), QHostAddress::LocalHost,
+                               protocol->commandPort()));
+        QTRY_VERIFY(!panel->isApplyingStatus() &&
+                    widget<QLineEdit>(*panel, "lineEdit_sdi1")->text() ==
+                        before.status().windows[0].umdText);
+        QCOMPARE(umdText->currentIndex(), 2);
+        QCOMPARE(channel->currentIndex(), 4);
+        // The device is read and shows them.
+        protocol->sendReadAll(Network);
+        QVERIFY(device->waitForFrames(1));
+        QTRY_VERIFY(!panel->findChild<DeviceConnection *>()->isWanted(lv::CmdUmdTextColor, 3));
+        device->clearFrames();
         // Another controller changes window 3, then the device reports.
         const QList<QByteArray> elsewhere = encoded([](LVX4420_workdata &p) {
             p.sendUmdTextColor(Network, 3, 4);
@@ -847,7 +865,8 @@ private slots:
     // buttons, and the device is read again once the pause is over.
     void heldBackWhileAReplyIsApplied()
     {
-        panel->setStatusPause(800);
+        // Long enough for every gesture below at the line's pace.
+        panel->setStatusPause(2000);
         bool acted = false;
         bool applyingThroughout = true;
         QTimer::singleShot(200, this, [&] {
@@ -889,7 +908,9 @@ private slots:
     }
 
     // Loading a preset: the load command, a pause in which the window keeps
-    // reacting, then the read-all request, which the device answers.
+    // reacting, then the read-all request, which the device answers. Nothing
+    // reaches the device while it loads: a click made meanwhile follows the
+    // read of the loaded state.
     void loadPreset_data()
     {
         QTest::addColumn<QString>("button");
@@ -933,8 +954,8 @@ private slots:
         QCOMPARE(widget<QLabel>(*panel, "label_link_state")->text(), QString());
         QCOMPARE(sent(), encoded([&](LVX4420_workdata &p) {
                      load(p);
-                     p.sendUmdSwitch(Network, 1, 0);
                      p.sendReadAll(Network);
+                     p.sendUmdSwitch(Network, 1, 0);
                  }));
         // The device's answer is applied (the next case starts from a quiet window).
         QTRY_VERIFY(replyApplied(device->state().status().windows[0].umdText));
@@ -983,15 +1004,16 @@ private slots:
     }
 
     // A second preset click and a page button during the first one's pause:
-    // both read-alls go out, and the window survives.
+    // the second load waits for the first one's loading time, each load's
+    // read-all goes out after it, and the window survives.
     void presetClickedDuringPause()
     {
-        // The device's state changes after the first read-all: the window ends
-        // showing the second, newer reply.
+        // The device's state changes once it has loaded Custom 1: the window
+        // ends showing the second, newer reply.
         QObject context;
-        int readAlls = 0;
         connect(device.get(), &FakeDevice::frameReceived, &context, [&](const QByteArray &frame) {
-            if (uchar(frame.at(lv::CodeOffset)) != lv::CmdReadAll || ++readAlls != 1)
+            if (uchar(frame.at(lv::CodeOffset)) != lv::CmdLoadCustom ||
+                frame.at(lv::BodyOffset) != 1)
                 return;
             for (const QByteArray &text : encoded([](LVX4420_workdata &p) {
                      p.sendUmdText(Network, 1, QStringLiteral("SECOND"));
@@ -1010,13 +1032,14 @@ private slots:
         });
         clickAndConfirm(*panel, "btn_load_custom2");
         QCOMPARE(inner, 2);
-        const QList<QByteArray> frames = sent();
-        QCOMPARE(frames.mid(0, 2), encoded([](LVX4420_workdata &p) {
+        // The second load's read-all follows its loading time.
+        QTRY_COMPARE_WITH_TIMEOUT(device->framesWithCode(lv::CmdReadAll).size(), 2, 5000);
+        QCOMPARE(sent(), encoded([](LVX4420_workdata &p) {
                      p.sendLoadCustom(Network, 2);
+                     p.sendReadAll(Network);
                      p.sendLoadCustom(Network, 1);
+                     p.sendReadAll(Network);
                  }));
-        QCOMPARE(frames.count(encoded([](LVX4420_workdata &p) { p.sendReadAll(Network); }).first()),
-                 2);
         QTRY_VERIFY(replyApplied(QStringLiteral("SECOND")));
     }
 

@@ -234,8 +234,9 @@ private slots:
 
         auto *workData = w->findChild<LVX4420_workdata *>();
         QVERIFY(workData);
-        // The reply handler and the link monitor, which counts answers.
-        QCOMPARE(receiverCount(workData, "on_signals_Data"), 2);
+        // The reply handler, the device connection, which takes every reply
+        // first, and its link monitor, which counts answers.
+        QCOMPARE(receiverCount(workData, "on_signals_Data"), 3);
         // The discovery link is the other link object: its device table
         // changes and its serial bytes are both taken up.
         FourScren *scanLink = nullptr;

@@ -297,9 +297,12 @@ private slots:
         }
     }
 
-    // The same reply again corrects whatever the operator changed in between:
-    // layout, colours, UMD switches (the second application skips only what
-    // is unchanged). A one-window layout shows its own texts in its tile.
+    // The same reply again, after the operator changed things: it is older
+    // than the commands (no read-all left after them), so the window shows
+    // it with the commands applied and never paints their values back; what
+    // the operator changed without a command (a text field emptied from
+    // code) shows the reply again. A one-window layout shows its own texts
+    // in its tile.
     void sameReplyAgain_data()
     {
         QTest::addColumn<int>("layout");
@@ -316,21 +319,22 @@ private slots:
         StatusPayload s = richReply(p.device.state());
         s.layoutModeCode = quint8(layout);
         s.locked = false; // the pages stay usable
-        const QString button =
-            layout == 92 ? QStringLiteral("btn_win9_3") : QStringLiteral("btn_win1_5");
+        StatusPayload expected = s;
         for (int round = 0; round < 2; ++round) {
             QVERIFY(p.send(s));
             QTRY_VERIFY_WITH_TIMEOUT(applied(p, s.windows[0].umdText), 6000);
-            checkShows(p, s);
+            checkShows(p, expected);
+            const QString button = expected.layoutModeCode == 92  ? QStringLiteral("btn_win9_3")
+                                   : expected.layoutModeCode == 5 ? QStringLiteral("btn_win1_5")
+                                                                  : QStringLiteral("btn_win16_1");
             QVERIFY(p.find<QPushButton>(button)->styleSheet().contains("_on.bmp"));
-            QVERIFY(!p.find<QPushButton>("btn_win16_1")->styleSheet().contains("_on.bmp"));
             for (ModeGroupBox *tile : p.w->findChildren<ModeGroupBox *>()) {
                 if (tile->objectName() == QLatin1String("g_sdi") || tile->isHidden())
                     continue;
                 const int n = tile->findChild<QLabel *>("win_text_label")->text().toInt();
                 const auto *umd = tile->findChild<QLabel *>("label_umd_char");
                 // The single tile of a one-window layout is window 1's tile.
-                const WindowStatus &w = s.windows[size_t(layout == 5 ? 0 : n - 1)];
+                const WindowStatus &w = expected.windows[size_t(layout == 5 ? 0 : n - 1)];
                 if (layout == 5) {
                     QCOMPARE(n, 5);
                     QCOMPARE(umd->text(), QStringLiteral("SDI 05"));
@@ -340,6 +344,8 @@ private slots:
                 QCOMPARE(roleColour(umd, QPalette::WindowText), colorFromIndex(w.umdTextColor));
                 QCOMPARE(umd->isHidden(), !w.umd);
             }
+            if (round == 1)
+                break;
 
             // The operator: 16-window layout (in one row), every UMD text red,
             // window 2's UMD switched; window 1's text field emptied from code
@@ -352,7 +358,12 @@ private slots:
             emit p.combo("comboBox_umd_text_color")->activated(2);
             p.find<QPushButton>("btn_sdi2")->click();
             QTRY_COMPARE(p.device.frames().size(), modeClick ? 3 : 2);
-            p.device.clearFrames();
+            DeviceModel asked;
+            asked.setStatus(s);
+            for (const QByteArray &frame : p.device.frames())
+                asked.apply(frame);
+            expected = asked.status();
+            QVERIFY(!(expected == s));
         }
     }
 

@@ -3,6 +3,8 @@
 // names. Each first makes current the stacked pages that hold the widget,
 // as the page buttons would.
 
+#include "device/deviceconnection.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -31,8 +33,20 @@ inline void reveal(QWidget *w)
     }
 }
 
+// An operator is slower than the line's pace (a frame every 20 ms, newer
+// values replacing queued ones): a gesture waits until the frames of the
+// one before have left, so that each gesture's frames reach the device.
+inline void letFramesLeave(QWidget &window)
+{
+    const auto *connection = window.findChild<DeviceConnection *>();
+    if (connection &&
+        !QTest::qWaitFor([connection] { return connection->pendingFrames() == 0; }, 2000))
+        qWarning("frames still wait for the device after 2 s");
+}
+
 inline void click(QWidget &window, const QString &name)
 {
+    letFramesLeave(window);
     auto *button = widget<QAbstractButton>(window, name);
     reveal(button);
     // A radio button takes clicks on its circle and text only (Qt 6 checks
@@ -47,6 +61,7 @@ inline void click(QWidget &window, const QString &name)
 // already shows.
 inline void choose(QWidget &window, const QString &name, int index)
 {
+    letFramesLeave(window);
     auto *combo = widget<QComboBox>(window, name);
     reveal(combo);
     combo->showPopup();

@@ -74,20 +74,20 @@ void Swp08Server::sendDump(quint64 client)
 void Swp08Server::read(quint64 client, const QByteArray &bytes)
 {
     m_sessions[client].reader.feed(bytes.constData(), int(bytes.size()),
-                                   [this, client](const FrameReader::Event &e) {
+                                   [this, client](const swp08::FrameReader::Event &e) {
                                        if (!m_clients.has(client))
                                            return;
                                        switch (e.kind) {
-                                       case FrameReader::Event::Kind::Bad:
+                                       case swp08::FrameReader::Event::Kind::Bad:
                                            m_clients.write(client, nak());
                                            return;
-                                       case FrameReader::Event::Kind::Message:
+                                       case swp08::FrameReader::Event::Kind::Message:
                                            // Acknowledged before anything is answered.
                                            m_clients.write(client, ack());
                                            handle(client, readRequest(e.data));
                                            return;
-                                       case FrameReader::Event::Kind::Ack:
-                                       case FrameReader::Event::Kind::Nak:
+                                       case swp08::FrameReader::Event::Kind::Ack:
+                                       case swp08::FrameReader::Event::Kind::Nak:
                                            return; // this server sends nothing again
                                        }
                                    });
