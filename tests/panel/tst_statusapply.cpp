@@ -504,6 +504,36 @@ private slots:
         QCOMPARE(target->styleSheet(), newStyle);
     }
 
+    // A click while a read-all is on its way: that read-all's reply is older
+    // than the click and does not undo it on screen. A reply to a read-all
+    // that left after the click and does not show it means the device lost
+    // the command: it is sent again, and the device takes it.
+    void olderReplyKeepsTheClick()
+    {
+        Panel p;
+        auto *lock = p.find<QPushButton>("btn_lock");
+        p.device.setAnswering(false); // the read-all below is answered by hand
+        p.work->sendReadAll(1);
+        QVERIFY(p.device.waitForFrames(1));
+        lock->click();
+        QTRY_COMPARE(p.device.framesWithCode(lv::CmdLock).size(), 1);
+        QCOMPARE(lock->styleSheet(), lvstyle::yellowButton());
+
+        StatusPayload older = p.device.state().status();
+        QVERIFY(!older.locked);
+        older.windows[0].umdText = QStringLiteral("OLDER");
+        QVERIFY(p.send(older));
+        QTRY_VERIFY(applied(p, QStringLiteral("OLDER")));
+        QCOMPARE(lock->styleSheet(), lvstyle::yellowButton());
+
+        // The device never took the lock: the next reply shows it unlocked.
+        p.device.setAnswering(true);
+        p.work->sendReadAll(1);
+        QTRY_COMPARE(p.device.framesWithCode(lv::CmdLock).size(), 2);
+        QTRY_VERIFY(p.device.state().status().locked);
+        QCOMPARE(lock->styleSheet(), lvstyle::yellowButton());
+    }
+
     // Deleting the window during the pause of an application.
     void closedDuringPause()
     {
