@@ -55,7 +55,9 @@ void LVX_Widget::createLinkMonitor()
     linkNoteTimer->setSingleShot(true);
     connect(linkNoteTimer, &QTimer::timeout, this, [this] { showLinkNote(QString(), 0); });
 
-    connect(workData, &FourScren::sendFailed, this, &LVX_Widget::showSendFailure);
+    // The connection passes on its protocol object's failures with its own.
+    connect(connection, &DeviceConnection::sendFailed, this, &LVX_Widget::showSendFailure);
+    connect(connection, &DeviceConnection::failed, this, &LVX_Widget::showNotTaken);
     connect(scanLink, &FourScren::sendFailed, this, &LVX_Widget::showSendFailure);
 
     ui->label_link_state->setStyleSheet(QLatin1String(LinkLabelStyle));
@@ -199,6 +201,13 @@ void LVX_Widget::showSendFailure(const QString &reason)
     lastSendFailure = reason;
     showLinkFault("command not sent", tr("command not sent: %1").arg(reason), reason,
                   SendFailureNoteMs);
+}
+
+void LVX_Widget::showNotTaken(const QString &attribute, const QString &reason)
+{
+    // The window shows the device's value again with the next reply.
+    showLinkFault("not taken by the device", tr("not taken by the device: %1").arg(attribute),
+                  attribute + QStringLiteral(": ") + reason, SendFailureNoteMs);
 }
 
 void LVX_Widget::showSerialClosed(const QString &reason)

@@ -334,6 +334,8 @@ private:
     void showLinkNote(const QString &text, int milliseconds);
     void showSendFailure(const QString &reason);
     void showSerialClosed(const QString &reason);
+    // A command the device did not take after the connection's last send.
+    void showNotTaken(const QString &attribute, const QString &reason);
     // One line on stderr ("lv4420-panel: WHAT: REASON") and `note` in the label.
     void showLinkFault(const char *what, const QString &note, const QString &reason,
                        int milliseconds);

@@ -3,6 +3,7 @@
 // Replies come from the simulated device state and reach the panel's command
 // socket by UDP on 127.0.0.1.
 
+#include "device/deviceconnection.h"
 #include "link/frame.h"
 #include "panel/lvx_widget.h"
 #include "protocol/lvx4420workdata.h"
@@ -532,6 +533,30 @@ private slots:
         QTRY_COMPARE(p.device.framesWithCode(lv::CmdLock).size(), 2);
         QTRY_VERIFY(p.device.state().status().locked);
         QCOMPARE(lock->styleSheet(), lvstyle::yellowButton());
+    }
+
+    // A command no reply ever shows: sent three times in all, then given up;
+    // the link label says so and the window shows what the device holds.
+    void commandNeverTakenIsGivenUp()
+    {
+        Panel p;
+        auto *lock = p.find<QPushButton>("btn_lock");
+        p.device.setAnswering(false); // a device that drops the lock
+        lock->click();
+        StatusPayload unlocked = p.device.state().status();
+        for (int send = 1; send <= DeviceConnection::MaxTries; ++send) {
+            QTRY_COMPARE(p.device.framesWithCode(lv::CmdLock).size(), send);
+            QCOMPARE(lock->styleSheet(), lvstyle::yellowButton());
+            p.work->sendReadAll(1);
+            QTRY_COMPARE(p.device.framesWithCode(lv::CmdReadAll).size(), send);
+            unlocked.windows[0].umdText = QStringLiteral("REPLY %1").arg(send);
+            QVERIFY(p.send(unlocked));
+            QTRY_VERIFY(applied(p, unlocked.windows[0].umdText));
+        }
+        QCOMPARE(lock->styleSheet(), lvstyle::greenButton());
+        const QString label = p.find<QLabel>("label_link_state")->text();
+        QVERIFY2(label.startsWith(QStringLiteral("not taken by the device: ")), qPrintable(label));
+        QVERIFY(!p.device.waitForFrames(2 * DeviceConnection::MaxTries + 1, 200));
     }
 
     // Deleting the window during the pause of an application.
