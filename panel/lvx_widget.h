@@ -391,10 +391,9 @@ private:
     // Shows page `idx` and lights its button; asks and sends nothing.
     void showPage(int idx);
     void setModeButtonTips();
-    // Puts the colours of windowAttrCache back on a set's tiles once a
-    // reply or the operator has set them (preview.cpp).
+    // Puts the device's colours back on a set's tiles once a reply has been
+    // taken (preview.cpp).
     void restoreTileColours(const QVector<ModeGroupBox *> &tiles);
-    bool tileColoursKnown = false;
     // The UMD text the device holds as far as the connection knows (reported
     // or sent), as its field would hold it; none before the first reply. A
     // finished edit is sent only when it differs.

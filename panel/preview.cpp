@@ -3,8 +3,10 @@
 
 #include "panel/lvx_widget.h"
 
+#include "device/deviceconnection.h"
+
 #include "panel/previewlayouts.h"
-#include "panel/windowcache.h"
+#include "protocol/colorkinds.h"
 #include "ui_lvx_widget.h"
 #include "widgets/modegroupbox.h"
 #include "widgets/myhtimedate.h"
@@ -225,15 +227,16 @@ void LVX_Widget::restoreTileColours(const QVector<ModeGroupBox *> &tiles)
 {
     // Showing a set for the first time, or restyling its frames, polishes
     // the tiles again, and the polish resets the labels' colours: the
-    // device's colours are put back. A tile that kept them is not touched.
-    if (!tileColoursKnown)
+    // device's colours, as its connection knows them, are put back. A tile
+    // that kept them is not touched.
+    const std::optional<StatusPayload> &known = connection->known();
+    if (!known)
         return;
-    for (int k = 0; k < tiles.size(); ++k) {
+    for (int k = 0; k < tiles.size() && k < int(known->windows.size()); ++k) {
         tiles[k]->ensurePolished();
-        for (const windowcache::ColourRow &colour : windowcache::colourRows)
-            tiles[k]->applySetting(quint8(colour.code),
-                                   windowAttrCache[std::size_t(colour.row)][std::size_t(k)],
-                                   QString());
+        const WindowStatus &window = known->windows[std::size_t(k)];
+        for (const lv::ColorKind &kind : lv::colorKinds)
+            tiles[k]->applySetting(quint8(kind.code), window.*kind.field, QString());
     }
 }
 

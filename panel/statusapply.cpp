@@ -162,7 +162,6 @@ void LVX_Widget::showStatusRest(const StatusPayload &status)
             windowAttrCache[size_t(windowcache::colourRowOf(kind.code))][at] = colour;
         }
     }
-    tileColoursKnown = true;
 
     // The audio and colour selectors show the values of the window their
     // window selector shows ("All Windows" shows window 1's).
