@@ -196,11 +196,22 @@ lv::FrameTarget DeviceConnection::target() const
     return t;
 }
 
-bool DeviceConnection::answeredAfter(const QVector<quint64> &frameNumbers) const
+quint64 DeviceConnection::track(const QVector<QByteArray> &frames)
 {
-    if (!m_reported || frameNumbers.contains(0))
+    Tracked tracked;
+    tracked.frames = frames;
+    tracked.numbers.fill(0, frames.size());
+    m_tracked.insert(++m_lastBatch, tracked);
+    return m_lastBatch;
+}
+
+bool DeviceConnection::answered(quint64 batch) const
+{
+    const auto it = m_tracked.constFind(batch);
+    if (!m_reported || it == m_tracked.cend() || it->numbers.contains(0))
         return false;
-    return m_lastAnswered > *std::max_element(frameNumbers.cbegin(), frameNumbers.cend());
+    return it->numbers.isEmpty() ||
+           m_lastAnswered > *std::max_element(it->numbers.cbegin(), it->numbers.cend());
 }
 
 bool DeviceConnection::send(const QByteArray &frame)
@@ -278,6 +289,15 @@ void DeviceConnection::transmitted(const QByteArray &frame)
         for (Want &w : m_wanted) {
             if (w.frame == frame)
                 w.sentSeq = m_seq;
+        }
+        // The first frame of each batch that is this one and has not left.
+        for (Tracked &t : m_tracked) {
+            for (int i = 0; i < t.frames.size(); ++i) {
+                if (t.numbers[i] == 0 && t.frames[i] == frame) {
+                    t.numbers[i] = m_seq;
+                    break;
+                }
+            }
         }
         if (m_readBackOn && DeviceModel::reportsEffectOf(code))
             m_readBack.start();

@@ -25,6 +25,7 @@
 #include "protocol/statuspayload.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -111,10 +112,14 @@ public:
     // as they leave, from 1); 0 when it answered none known. A frame numbered
     // below it is reflected in that reply.
     quint64 lastAnswered() const { return m_lastAnswered; }
-    // Whether the last reply answers a read-all that left after every one of
-    // these frames (numbered as frameTransmitted told; 0: not yet left), so
-    // that it can judge them.
-    bool answeredAfter(const QVector<quint64> &frameNumbers) const;
+    // Follows frames about to be sent as they leave, for a program that waits
+    // for their outcome (an API command, a router salvo); returns the
+    // batch's number. answered() tells whether the last reply answers a
+    // read-all that left after every one of them, so that it can judge them;
+    // untrack() forgets the batch.
+    quint64 track(const QVector<QByteArray> &frames);
+    bool answered(quint64 batch) const;
+    void untrack(quint64 batch) { m_tracked.remove(batch); }
 
     // What the connection has done since it opened, for a service's metrics.
     struct Counts {
@@ -152,6 +157,10 @@ private:
         quint64 sentSeq = 0; // number of the transmission that sent it; 0: not yet
         int tries = 1;
     };
+    struct Tracked {
+        QVector<QByteArray> frames;
+        QVector<quint64> numbers; // as each frame left; 0 until then
+    };
     struct ReadAll {
         quint64 seq;
         qint64 at;
@@ -188,6 +197,8 @@ private:
     quint64 m_lastAnswered = 0;
     QList<ReadAll> m_readAlls; // sent and not answered, oldest first
     QList<Want> m_wanted;
+    QHash<quint64, Tracked> m_tracked;
+    quint64 m_lastBatch = 0;
     DeviceModel m_model; // reported() and what the device keeps unreported
     std::optional<StatusPayload> m_reported;
     std::optional<StatusPayload> m_known;

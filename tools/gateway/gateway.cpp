@@ -77,7 +77,6 @@ Gateway::Gateway(const GatewayOptions &options, QObject *parent)
     connect(&m_device, &DeviceConnection::frameSent, this,
             [this] { m_state.setPendingFrames(m_device.pendingFrames()); });
     connect(&m_inbox, &CommandInbox::received, this, &Gateway::runCommand);
-    connect(&m_device, &DeviceConnection::frameTransmitted, this, &Gateway::noteTransmitted);
     // What the metrics count as it happens.
     connect(&m_device, &DeviceConnection::readAllAnswered, this,
             [this](qint64 ms) { m_metrics.heartbeatAnswer.observe(double(ms) / 1000.0); });
@@ -232,6 +231,7 @@ void Gateway::stop()
 {
     m_inbox.close();
     for (const PendingCommand &p : std::as_const(m_pendingCommands)) {
+        m_device.untrack(p.batch);
         if (p.ticket)
             p.ticket->finish(503, QJsonObject{{QStringLiteral("error"),
                                                QStringLiteral("the gateway is stopping")}});
@@ -315,7 +315,7 @@ void Gateway::runCommand(const QVector<QByteArray> &frames, std::optional<bool> 
     {
         PendingCommand pending;
         pending.frames = frames;
-        pending.numbers.fill(0, frames.size());
+        pending.batch = m_device.track(frames);
         pending.switcherMode = switcherMode;
         pending.ticket = std::move(ticket);
         pending.deadlineMs = m_options.isSerial() ? SerialCommandDeadlineMs : LanCommandDeadlineMs;
@@ -332,18 +332,6 @@ void Gateway::runCommand(const QVector<QByteArray> &frames, std::optional<bool> 
         send(frame);
 }
 
-void Gateway::noteTransmitted(const QByteArray &frame, quint64 number)
-{
-    for (PendingCommand &p : m_pendingCommands) {
-        for (int i = 0; i < p.frames.size(); ++i) {
-            if (p.numbers[i] == 0 && p.frames[i] == frame) {
-                p.numbers[i] = number;
-                break;
-            }
-        }
-    }
-}
-
 void Gateway::settleCommands()
 {
     // A command is done once a reply to a read-all that left after all its
@@ -351,7 +339,7 @@ void Gateway::settleCommands()
     // the device lacks again.
     for (int i = int(m_pendingCommands.size()) - 1; i >= 0; --i) {
         const PendingCommand &p = m_pendingCommands[i];
-        if (!m_device.answeredAfter(p.numbers) ||
+        if (!m_device.answered(p.batch) ||
             !unshownChanges(*m_device.reported(), p.frames, p.switcherMode).isEmpty())
             continue;
         finishCommand(p, 200, QJsonObject{{QStringLiteral("ok"), true}});
@@ -363,6 +351,7 @@ void Gateway::settleCommands()
 
 void Gateway::finishCommand(const PendingCommand &p, int status, const QJsonObject &body)
 {
+    m_device.untrack(p.batch);
     // A client that reads the status after the answer finds the change there.
     publishStatus();
     if (p.ticket)
@@ -395,7 +384,7 @@ void Gateway::expireCommands()
         // A reply to a read-all sent after the command's frames tells what
         // the device did not take; without one (the device silent, the
         // frames still queued) nothing of it is confirmed.
-        const bool answeredSince = m_device.answeredAfter(p.numbers);
+        const bool answeredSince = m_device.answered(p.batch);
         QJsonArray unmet;
         if (answeredSince) {
             for (const QString &line :

@@ -48,7 +48,6 @@ private:
     void showLink(LinkMonitor::State state);
     void runCommand(const QVector<QByteArray> &frames, std::optional<bool> switcherMode,
                     std::shared_ptr<CommandTicket> ticket);
-    void noteTransmitted(const QByteArray &frame, quint64 number);
     void settleCommands();
     void expireCommands();
     void takeDisplay(const tsl::DisplayMessage &message);
@@ -81,7 +80,7 @@ private:
     // API commands waiting for a reply that shows them.
     struct PendingCommand {
         QVector<QByteArray> frames;
-        QVector<quint64> numbers; // as each frame left; 0 until then
+        quint64 batch = 0; // the device connection follows the frames as they leave
         std::optional<bool> switcherMode;
         std::shared_ptr<CommandTicket> ticket;
         QElapsedTimer since;

@@ -70,7 +70,6 @@ RouterState::RouterState(DeviceConnection &device, Send send, const Options &opt
     }
     connect(&m_device, &DeviceConnection::changed, this, &RouterState::queueFlush);
     connect(&m_device, &DeviceConnection::linkChanged, this, &RouterState::linkChanged);
-    connect(&m_device, &DeviceConnection::frameTransmitted, this, &RouterState::noteTransmitted);
     connect(&m_device, &DeviceConnection::replied, this, &RouterState::settleSalvos);
     m_salvoCheck.setInterval(SalvoCheckMs);
     connect(&m_salvoCheck, &QTimer::timeout, this, &RouterState::expireSalvos);
@@ -173,7 +172,7 @@ void RouterState::takeRoutes(const QVector<Route> &asked, Done done)
     }
     for (const Route &r : routes)
         salvo.frames.append(lv::frames::windowSource(target, r.second + 1, r.first + 1));
-    salvo.numbers.fill(0, salvo.frames.size());
+    salvo.batch = m_device.track(salvo.frames);
     salvo.done = std::move(done);
     salvo.since.start();
     const QVector<QByteArray> frames = salvo.frames;
@@ -437,18 +436,6 @@ void RouterState::followLabels()
     }
 }
 
-void RouterState::noteTransmitted(const QByteArray &frame, quint64 number)
-{
-    for (Salvo &s : m_salvos) {
-        for (int i = 0; i < s.frames.size(); ++i) {
-            if (s.numbers[i] == 0 && s.frames[i] == frame) {
-                s.numbers[i] = number;
-                break;
-            }
-        }
-    }
-}
-
 QVector<int> RouterState::unshown(const Salvo &salvo) const
 {
     QVector<int> outputs;
@@ -467,9 +454,10 @@ void RouterState::settleSalvos()
     // frames shows every route.
     for (int i = int(m_salvos.size()) - 1; i >= 0; --i) {
         const Salvo &s = m_salvos[i];
-        if (!m_device.answeredAfter(s.numbers) || !unshown(s).isEmpty())
+        if (!m_device.answered(s.batch) || !unshown(s).isEmpty())
             continue;
         const Done done = s.done;
+        m_device.untrack(s.batch);
         m_salvos.removeAt(i);
         done({});
     }
@@ -486,13 +474,14 @@ void RouterState::expireSalvos()
         // Without a reply to a read-all sent after its frames, no route of
         // it is confirmed, whatever the last reply happened to show.
         QVector<int> unmet;
-        if (!m_device.answeredAfter(s.numbers)) {
+        if (!m_device.answered(s.batch)) {
             for (const Route &r : s.routes)
                 unmet.append(r.first);
         } else {
             unmet = unshown(s);
         }
         const Done done = s.done;
+        m_device.untrack(s.batch);
         m_salvos.removeAt(i);
         done(unmet);
     }

@@ -117,7 +117,7 @@ signals:
 private:
     struct Salvo {
         QVector<QByteArray> frames;
-        QVector<quint64> numbers; // as each frame left; 0 until then
+        quint64 batch = 0; // the device connection follows the frames as they leave
         QVector<Route> routes;
         bool switcherMode = false;
         QElapsedTimer since;
@@ -137,7 +137,6 @@ private:
     // turn of the event loop (a salvo's routes in one go).
     void flush();
     void linkChanged();
-    void noteTransmitted(const QByteArray &frame, quint64 number);
     void settleSalvos();
     void expireSalvos();
     QVector<int> unshown(const Salvo &salvo) const;
