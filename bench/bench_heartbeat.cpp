@@ -77,14 +77,14 @@ void BM_SameHeartbeatReply(benchmark::State &state)
     // The first time, the reply is applied to the window: its cost is the
     // comparison for the repeats.
     const double first = processSeconds();
-    b.w->onStatusData(frame);
+    b.reply(frame);
     state.counters["first_apply_ms"] = 1000 * (processSeconds() - first);
     QCoreApplication::processEvents();
     std::vector<double> millis;
     millis.reserve(size_t(state.max_iterations));
     for (auto _ : state) {
         const double t0 = processSeconds();
-        b.w->onStatusData(frame);
+        b.reply(frame);
         millis.push_back(1000 * (processSeconds() - t0));
         // What the reply left for the event loop, outside the measured time.
         state.PauseTiming();
@@ -105,7 +105,7 @@ void BM_DayOfSameHeartbeatReplies(benchmark::State &state)
     Bench &b = bench();
     const QByteArray frame = heartbeatReply();
     for (int k = 0; k < WarmUp; ++k) {
-        b.w->onStatusData(frame);
+        b.reply(frame);
         QCoreApplication::processEvents();
     }
     double before = 0;
@@ -113,7 +113,7 @@ void BM_DayOfSameHeartbeatReplies(benchmark::State &state)
     for (auto _ : state) {
         before = residentMiB();
         for (int k = 0; k < Day; ++k) {
-            b.w->onStatusData(frame);
+            b.reply(frame);
             QCoreApplication::processEvents();
         }
         after = residentMiB();

@@ -14,6 +14,7 @@
 
 #include "bench/median.h"
 #include "bench/panelbench.h"
+#include "device/framepacer.h"
 #include "panel/lvx_widget.h"
 #include "protocol/lvx4420workdata.h"
 #include "protocol/statuspayload.h"
@@ -71,7 +72,7 @@ void BM_ApplyStatusReply(benchmark::State &state)
     const QByteArray frames[] = {reply(1, 160).toFrame(1), reply(2, other).toFrame(1)};
     int k = 0;
     for (auto _ : state) {
-        b.w->onStatusData(frames[k++ % 2]);
+        b.reply(frames[k++ % 2]);
         settle(state);
     }
 }
@@ -85,11 +86,11 @@ void BM_ApplyOneUmdTextChange(benchmark::State &state)
     StatusPayload two = one;
     two.windows[2].umdText = QStringLiteral("OTHER");
     const QByteArray frames[] = {one.toFrame(1), two.toFrame(1)};
-    b.w->onStatusData(frames[1]);
+    b.reply(frames[1]);
     QCoreApplication::processEvents();
     int k = 0;
     for (auto _ : state) {
-        b.w->onStatusData(frames[k++ % 2]);
+        b.reply(frames[k++ % 2]);
         settle(state);
     }
 }
@@ -99,10 +100,10 @@ void BM_ApplySameReplyAgain(benchmark::State &state)
 {
     Bench &b = bench();
     const QByteArray frame = reply(3, 92).toFrame(1);
-    b.w->onStatusData(frame);
+    b.reply(frame);
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        b.w->onStatusData(frame);
+        b.reply(frame);
         settle(state);
     }
 }
@@ -119,13 +120,13 @@ void BM_ApplySameReplyAgainPainted(benchmark::State &state)
 {
     Bench &b = bench();
     const QByteArray frame = reply(3, 92).toFrame(1);
-    b.w->onStatusData(frame);
+    b.reply(frame);
     QCoreApplication::processEvents();
     b.w->setSkipIdenticalReplies(false);
     std::vector<double> cpu;
     for (auto _ : state) {
         const double start = threadCpuMs();
-        b.w->onStatusData(frame);
+        b.reply(frame);
         // What the reply asked to be laid out and repainted, done here.
         QCoreApplication::processEvents();
         cpu.push_back(threadCpuMs() - start);
@@ -146,6 +147,14 @@ void BM_ClickToDatagram(benchmark::State &state)
     while (b.peer.hasPendingDatagrams())
         b.peer.receiveDatagram();
     for (auto _ : state) {
+        // A click leaves at once when the line is free: the last frame left
+        // at least one frame gap ago. The window keeps handling events
+        // meanwhile, as between the back-to-back clicks measured before
+        // the line was paced (outside the measured time).
+        QElapsedTimer gap;
+        gap.start();
+        while (gap.elapsed() <= FramePacer::MinGapMs)
+            QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(buttons[k++ % 2], Qt::LeftButton);

@@ -15,6 +15,7 @@
 struct PanelBench {
     QUdpSocket peer;
     std::unique_ptr<LVX_Widget> w;
+    LVX4420_workdata *work = nullptr;
     bool exposed = false;
 
     PanelBench()
@@ -25,11 +26,21 @@ struct PanelBench {
         endpoints.devicePort = peer.localPort();
         endpoints.localPort = 0;
         w = std::make_unique<LVX_Widget>(nullptr, endpoints);
-        w->findChild<LVX4420_workdata *>()->setTarget(QStringLiteral("127.0.0.1"), 0xA1, 0xFF);
+        work = w->findChild<LVX4420_workdata *>();
+        work->setTarget(QStringLiteral("127.0.0.1"), 0xA1, 0xFF);
         w->setStatusPause(0);
         w->resize(1600, 900);
         w->show();
         exposed = QTest::qWaitForWindowExposed(w.get());
+    }
+
+    // A reply as the device's arrives: the window's device connection takes
+    // it first, then the window applies it (the window's own queued delivery
+    // of the same reply then finds nothing new to show).
+    void reply(const QByteArray &frame)
+    {
+        emit work->on_signals_Data(frame);
+        w->onStatusData(frame);
     }
 };
 
