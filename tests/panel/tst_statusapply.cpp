@@ -505,6 +505,53 @@ private slots:
         QCOMPARE(target->styleSheet(), newStyle);
     }
 
+    // A reply's master switches and window switches: the preview shows a
+    // window's UMD label and meter exactly when the device model says the
+    // output shows them (the controller's status document and the Companion
+    // feedbacks read the same rule).
+    void shownAsTheModelSays_data()
+    {
+        QTest::addColumn<bool>("allUmd");
+        QTest::addColumn<bool>("allMeters");
+        QTest::addColumn<QList<int>>("windowsOff");
+        QTest::newRow("masters on, window 3 off") << true << true << QList<int>{3};
+        QTest::newRow("UMD master off, window 5 off") << false << true << QList<int>{5};
+        QTest::newRow("meter master off") << true << false << QList<int>{};
+        QTest::newRow("both off, every window on") << false << false << QList<int>{};
+        QTest::newRow("masters on, all windows off")
+            << true << true << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    }
+    void shownAsTheModelSays()
+    {
+        QFETCH(bool, allUmd);
+        QFETCH(bool, allMeters);
+        QFETCH(QList<int>, windowsOff);
+        Panel p;
+        StatusPayload s = p.device.state().status();
+        s.layoutModeCode = 160;
+        s.allUmd = allUmd;
+        s.allAudioMeters = allMeters;
+        for (int n = 1; n <= Windows; ++n) {
+            s.windows[size_t(n - 1)].umd = !windowsOff.contains(n);
+            s.windows[size_t(n - 1)].audioMeter = !windowsOff.contains(n);
+        }
+        s.windows[0].umdText = QStringLiteral("RULE");
+        QVERIFY(p.send(s));
+        QTRY_VERIFY(applied(p, QStringLiteral("RULE")));
+        int tiles = 0;
+        for (ModeGroupBox *tile : p.w->findChildren<ModeGroupBox *>()) {
+            if (tile->objectName() == QLatin1String("g_sdi") || tile->isHidden())
+                continue;
+            ++tiles;
+            const int n = tile->findChild<QLabel *>("win_text_label")->text().toInt();
+            QCOMPARE(!tile->findChild<QWidget *>("label_umd_char")->isHidden(),
+                     DeviceModel::umdShown(s, n));
+            QCOMPARE(!tile->findChild<QWidget *>("label_audio_meter")->isHidden(),
+                     DeviceModel::meterShown(s, n));
+        }
+        QCOMPARE(tiles, Windows);
+    }
+
     // A click while a read-all is on its way: that read-all's reply is older
     // than the click and does not undo it on screen. A reply to a read-all
     // that left after the click and does not show it means the device lost
