@@ -45,7 +45,8 @@ DeviceConnection::DeviceConnection(LVX4420_workdata *protocol, QObject *parent)
 
 DeviceConnection::~DeviceConnection()
 {
-    // An attached protocol object outlives this connection's pacer.
+    // An attached protocol object may outlive this connection: its
+    // encoders' frames no longer come here.
     if (m_link && !m_ownedLink)
         m_link->setFrameSink({});
 }

@@ -62,6 +62,7 @@ private slots:
     void givenUpAfterTries();
     void olderReplyDoesNotJudge();
     void replyFromAnotherPortIgnored();
+    void newTargetDropsWhatWaited();
 
 private:
     // The simulator started and a connection to it online; null on failure.
@@ -234,6 +235,29 @@ void TestDeviceConnection::replyFromAnotherPortIgnored()
     for (const QList<QVariant> &r : std::as_const(replies))
         QCOMPARE(r.at(0).value<StatusPayload>().deviceName, QStringLiteral("QUAD SPLIT"));
     QCOMPARE(c->reported()->deviceName, QStringLiteral("QUAD SPLIT"));
+}
+
+// A connection driving a protocol object its owner points: frames still
+// waiting when the owner chooses another device were asked of the one
+// before, and none of them reaches the new one.
+void TestDeviceConnection::newTargetDropsWhatWaited()
+{
+    FakeDevice device;
+    LVX4420_workdata work(nullptr, device.endpoints());
+    DeviceConnection c(&work);
+    work.setTarget(QStringLiteral("127.0.0.2"), DeviceAddress1, DeviceAddress2);
+    for (int window = 1; window <= 3; ++window)
+        work.sendUmdSwitch(1, window, 0); // the first leaves at once, two wait
+    QCOMPARE(c.pendingFrames(), 2);
+    work.setTarget(QStringLiteral("127.0.0.1"), DeviceAddress1, DeviceAddress2);
+    QCOMPARE(c.pendingFrames(), 0);
+    QVERIFY(c.wanted().isEmpty());
+    work.sendLock(1, 1);
+    QTRY_COMPARE(device.framesWithCode(CmdLock).size(), 1);
+    // The lock and at most window 1's switch, whichever address that reached.
+    QVERIFY(!device.waitForFrames(3, 200));
+    for (const QByteArray &frame : device.framesWithCode(CmdUmdSwitch))
+        QCOMPARE(int(frame.at(BodyOffset)), 1); // sent to 127.0.0.2 before the change
 }
 
 QTEST_GUILESS_MAIN(TestDeviceConnection)
