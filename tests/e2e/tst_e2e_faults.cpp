@@ -253,7 +253,9 @@ private slots:
     }
 
     // The simulator dies while the panel runs, commands go nowhere, and a new
-    // simulator on the same port is found and read by the next SCANNING.
+    // simulator on the same port is found and read by the next SCANNING. A
+    // switch clicked during the outage is still on screen and reaches the
+    // new simulator once its reply lacks it.
     void simulatorRestarted()
     {
         Simulator sim;
@@ -266,6 +268,7 @@ private slots:
         sim.kill();
         // Frames to a port nobody holds: the system answers "unreachable".
         clickAndConfirm(*panel, QStringLiteral("btn_save_to_custom1"));
+        click(*panel, QStringLiteral("btn_sdi3"));
         click(*panel, QStringLiteral("btn_scan"));
         QTest::qWait(100);
 
@@ -275,6 +278,7 @@ private slots:
             {"--device", "127.0.0.1", "--port", QString::number(port), "umd-text", "1", "AFTER"});
         QVERIFY2(set.code == 0, set.err.constData());
         QVERIFY(scanAndRead(*panel, item, QStringLiteral("AFTER")));
+        QCOMPARE(waitForValue(port, "windows/2/umd", false), QJsonValue(false));
         QCOMPARE(differences(*panel, deviceState(port)), QString());
 
         // Commands reach the new simulator again.
