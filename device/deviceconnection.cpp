@@ -40,6 +40,12 @@ DeviceConnection::DeviceConnection(LVX4420_workdata *protocol, QObject *parent)
 {
     m_link = protocol;
     attach();
+    // On the serial line a frame goes out once the previous one has left,
+    // as on a line of the connection's own.
+    m_pacer.setReady([this] {
+        const QSerialPort *port = m_link ? m_link->serialPort() : nullptr;
+        return m_interface != 0 || !port || !port->isOpen() || port->bytesToWrite() == 0;
+    });
     connect(m_link, &LVX4420_workdata::targetChanged, this, &DeviceConnection::forgetDevice);
 }
 

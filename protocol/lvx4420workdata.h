@@ -25,6 +25,7 @@ public:
 
     // Stores the port for serial output (reception comes via receiveSerialBytes).
     void setSerialPort(QSerialPort *port);
+    QSerialPort *serialPort() const { return m_serialPort; }
     // The selected device: its IPv4 text and its two address bytes. A change
     // of target forgets the unfinished bytes of the previous one.
     void setTarget(const QString &address, uchar address1, uchar address2);
