@@ -3,7 +3,6 @@
 #include "panel/lvx_widget.h"
 
 #include "device/deviceconnection.h"
-
 #include "panel/masterswitch.h"
 #include "panel/operatoredits.h"
 #include "protocol/lvx4420workdata.h"

@@ -4,7 +4,6 @@
 #include "panel/lvx_widget.h"
 
 #include "device/deviceconnection.h"
-
 #include "panel/previewlayouts.h"
 #include "protocol/colorkinds.h"
 #include "ui_lvx_widget.h"
