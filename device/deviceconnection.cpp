@@ -40,12 +40,6 @@ DeviceConnection::DeviceConnection(LVX4420_workdata *protocol, QObject *parent)
 {
     m_link = protocol;
     attach();
-    // On the serial line a frame goes out once the previous one has left,
-    // as on a line of the connection's own.
-    m_pacer.setReady([this] {
-        const QSerialPort *port = m_link ? m_link->serialPort() : nullptr;
-        return m_interface != 0 || !port || !port->isOpen() || port->bytesToWrite() == 0;
-    });
     connect(m_link, &LVX4420_workdata::targetChanged, this, &DeviceConnection::forgetDevice);
 }
 
@@ -79,6 +73,18 @@ void DeviceConnection::attach()
     m_link->setFrameSink([this](uchar, const QByteArray &frame) { takeEncoded(frame); });
     connect(m_link, &LVX4420_workdata::on_signals_Data, this, &DeviceConnection::takeReply);
     connect(m_link, &FourScren::sendFailed, this, &DeviceConnection::sendFailed);
+
+    // On the serial line a frame goes out once the previous one has left the
+    // port: the pacer keeps the newest values instead of a backlog in the
+    // port's buffer. A line of the connection's own waits while it is
+    // closed (it is opened again); an owner's closed port takes the frame
+    // and reports that it could not be written.
+    m_pacer.setReady([this] {
+        const QSerialPort *port = m_link ? m_link->serialPort() : nullptr;
+        if (m_interface != 0 || !port)
+            return true;
+        return port->isOpen() ? port->bytesToWrite() == 0 : m_serial == nullptr;
+    });
 
     m_monitor = std::make_unique<LinkMonitor>(m_link);
     m_monitor->setHeartbeatInterval(m_options.heartbeatMs);
@@ -171,9 +177,6 @@ QString DeviceConnection::openSerial()
         m_serial->close();
         m_reopen.start();
     });
-    // A frame goes out once the previous one has left: the pacer keeps the
-    // newest values instead of a backlog in the port's buffer.
-    m_pacer.setReady([this] { return m_serial->isOpen() && m_serial->bytesToWrite() == 0; });
     return {};
 }
 

@@ -67,6 +67,14 @@ void fitUmdText(QString &text, int &cursor)
     cursor = start;
 }
 
+// `text` cut as a window's text field holds it (typing at its end).
+QString fittedUmdText(QString text)
+{
+    int end = int(text.size());
+    fitUmdText(text, end);
+    return text;
+}
+
 // Keeps a UMD text field at what one window's text can hold: typing beyond
 // it is refused and a longer paste or text set from code keeps its start.
 class UmdTextValidator : public QValidator
@@ -114,9 +122,7 @@ void LVX_Widget::umdSwitchClicked(int window)
 void LVX_Widget::takeReportedUmdText(int window, const QString &reported)
 {
     // The text as the field holds it: cut to what a window's text can hold.
-    QString fitted = reported;
-    int end = int(fitted.size());
-    fitUmdText(fitted, end);
+    const QString fitted = fittedUmdText(reported);
     // A field the operator is typing in keeps the typing; the reported text
     // is what the finished edit is compared with.
     QLineEdit *const field = ui->*umdTextFields[window - 1];
@@ -129,11 +135,7 @@ std::optional<QString> LVX_Widget::knownUmdText(int window) const
     const std::optional<StatusPayload> &known = connection->known();
     if (!known)
         return std::nullopt;
-    // The text as the field would hold it.
-    QString fitted = known->windows[size_t(window - 1)].umdText;
-    int end = int(fitted.size());
-    fitUmdText(fitted, end);
-    return fitted;
+    return fittedUmdText(known->windows[size_t(window - 1)].umdText);
 }
 
 void LVX_Widget::umdTextEdited(int window)
@@ -152,21 +154,19 @@ void LVX_Widget::umdTextEdited(int window)
             shown = field->text();
         return;
     }
-    QString text = field->text();
+    const QString text = field->text();
     // Without a reply yet, the text the field held before the edit is all
     // the window knows of the device's.
     const QString before = std::exchange(shown, text);
     if (text == known.value_or(before))
         return;
     showWindowUmdText(window, text);
-    // The field already holds no more than a window's text; cut again in case
-    // a longer text got in some other way, never through a surrogate pair.
-    int end = int(text.size());
-    fitUmdText(text, end);
     // The operator's text is sent even while a reply is being applied: the
     // reply's own texts never finish an edit, and the device is read again
-    // after the pause once something was sent.
-    workData->sendUmdText(cInterface, window, text);
+    // after the pause once something was sent. The field already holds no
+    // more than a window's text; it is cut again in case a longer text got
+    // in some other way, never through a surrogate pair.
+    workData->sendUmdText(cInterface, window, fittedUmdText(text));
 }
 
 void LVX_Widget::setWindowUmd(int window, bool on)
