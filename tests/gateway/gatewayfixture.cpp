@@ -204,6 +204,17 @@ void EventFeed::open(quint16 port)
                    "\r\n\r\n");
 }
 
+bool EventFeed::listen(quint16 port, int ms)
+{
+    open(port);
+    const auto any = [](const QJsonObject &) { return true; };
+    const QDeadlineTimer deadline(ms);
+    while (!has("link", any) && !deadline.hasExpired() &&
+           m_socket.state() != QAbstractSocket::UnconnectedState)
+        QTest::qWait(10);
+    return has("link", any);
+}
+
 void EventFeed::read()
 {
     m_raw += m_socket.readAll();

@@ -95,6 +95,10 @@ public:
 
     // Sends the request; the response status is known once headers arrive.
     void open(quint16 port);
+    // Opens the feed and waits (at most `ms`) until it is listening: the
+    // gateway sends every new feed a "link" event once it has registered it,
+    // so anything done after this returns true is seen by the feed.
+    bool listen(quint16 port, int ms = 10000);
     int status() const { return m_status; }
     const QList<Event> &events() const { return m_events; }
     // Whether an event named `name` whose data satisfies `test` has arrived

@@ -16,6 +16,8 @@ constexpr char Stx = 0x02;
 constexpr char Etx = 0x03;
 constexpr char Ack = 0x06;
 constexpr char Nak = 0x15;
+constexpr char ImplementationRequest = 0x61;
+constexpr char ImplementationReport = 0x62;
 
 // Runs the event loop until `done` holds or `ms` pass.
 bool waitUntil(const std::function<bool()> &done, int ms)
@@ -119,6 +121,19 @@ bool SwpClient::open(quint16 port)
     QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket, [this] { read(); });
     m_socket.connectToHost(QHostAddress::LocalHost, port);
     return m_socket.waitForConnected(WaitMs);
+}
+
+bool SwpClient::listen(quint16 port)
+{
+    if (!open(port))
+        return false;
+    const int from = count();
+    send(QByteArray(1, ImplementationRequest));
+    return waitFor(
+               [](const Message &m) {
+                   return m.kind == Message::Kind::Data && m.data[0] == ImplementationReport;
+               },
+               from) >= 0;
 }
 
 void SwpClient::sendRaw(const QByteArray &bytes)

@@ -62,6 +62,11 @@ public:
     };
 
     bool open(quint16 port);
+    // Opens the connection and waits until the server has taken the client
+    // in. An SW-P-08 server sends a new client nothing, so an implementation
+    // request is sent and its report awaited: anything done after this
+    // returns true is told to this client too.
+    bool listen(quint16 port);
     void sendRaw(const QByteArray &bytes);
     // Frames `data` and sends it.
     void send(const QByteArray &data) { sendRaw(swpFrame(data)); }

@@ -814,7 +814,7 @@ void TestGateway::salvosOverHttp()
     auto gateway = std::make_unique<gw::Gateway>();
     QVERIFY(gateway->start(sim.port(), options));
     gw::EventFeed feed;
-    feed.open(gateway->httpPort());
+    QVERIFY(feed.listen(gateway->httpPort()));
     const auto call = [&](const QByteArray &method, const QByteArray &path,
                           const QByteArray &body = "{}") {
         return gw::http(gateway->httpPort(), method, "/api/v1/salvos" + path, body,

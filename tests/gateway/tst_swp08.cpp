@@ -221,7 +221,8 @@ void TestSwp08::connectTellsEveryClient()
     SwpClient a;
     SwpClient b;
     QVERIFY(open(a));
-    QVERIFY(open(b));
+    // B is seen taken in first: the gateway tells only the clients it has.
+    QVERIFY(b.listen(m_port));
     // Connect destination 3 to source 6: ACK, then connected to both.
     a.send(bytes({0x02, 0, 0, 2, 5}));
     const auto connected = [](const SwpClient::Message &m) {
@@ -281,7 +282,7 @@ void TestSwp08::groupSalvo()
     SwpClient a;
     SwpClient b;
     QVERIFY(open(a));
-    QVERIFY(open(b));
+    QVERIFY(b.listen(m_port));
 
     // Three crosspoints for salvo 16 (a DLE in every frame), each acknowledged.
     for (const auto &[d, s] : {std::pair{0, 9}, {1, 10}, {15, 11}})

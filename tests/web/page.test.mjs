@@ -12,7 +12,7 @@ import { connect } from 'node:net';
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { HeartbeatMs, Rig, until, WaitMs } from './rig.mjs';
+import { feedLive, HeartbeatMs, Rig, until, WaitMs } from './rig.mjs';
 
 const rig = new Rig();
 const dir = mkdtempSync(join(tmpdir(), 'lv4420-page-'));
@@ -34,6 +34,7 @@ test('the page draws the layout and labels, and routing, a label and a layout pi
   assert.equal(await page.inputValue('#label-2'), 'CAM 2');
   assert.equal(await page.textContent('#screen .tile[data-window="2"] .umd'), 'CAM 2');
   assert.match(await page.textContent('#link'), /· online$/);
+  await feedLive(page);
 
   // Destination, then source: the window takes the input, the input is lit.
   await page.click('#destinations button[data-n="3"]');
@@ -83,6 +84,7 @@ test('the page draws the layout and labels, and routing, a label and a layout pi
 test('a change made with lv4420ctl shows without reload; CSV export and import round-trip', async () => {
   const page = await openPage();
   await page.waitForSelector('#screen .tile');
+  await feedLive(page);
   await ctl('layout', '160');
   await ctl('umd-text', '1', 'FROMCTL');
   await ctl('color', 'umd-background', '1', 'Red');
@@ -111,6 +113,7 @@ test('a change made with lv4420ctl shows without reload; CSV export and import r
 test('a silent device greys the page, and its answers restore it', async () => {
   const page = await openPage();
   await page.waitForSelector('#screen .tile');
+  await feedLive(page);
   await page.click('#destinations button[data-n="8"]');
   rig.sim.kill('SIGSTOP');
   try {
@@ -188,6 +191,7 @@ test('off loopback: the token once, then a login cookie; never a token in a URL'
   assert.ok(cookie.expires > Date.now() / 1000);
   assert.equal(await page.evaluate(() => document.cookie), '');
   // The event feed takes the cookie: a change elsewhere shows.
+  await feedLive(page);
   await ctl('umd-text', '2', 'VIA LAN');
   await until(async () => (await page.inputValue('#label-2')) === 'VIA LAN', 'feed with the cookie');
   // A reload needs no token.
@@ -238,6 +242,8 @@ test('a salvo stored and taken from the page; input labels named there', async (
   const page = await openPage();
   await page.waitForSelector('#screen .tile');
   await until(async () => !(await page.isHidden('#salvos')), 'salvos offered');
+  // The list is read again when the feed tells of a stored salvo.
+  await feedLive(page);
   await page.fill('#salvo-name', 'opening');
   await page.click('#salvo-store button[type=submit]');
   const salvo = '#salvo-list button[data-name="opening"]';

@@ -54,6 +54,29 @@ function startProgram(path, args, lines) {
   return { child, ready };
 }
 
+// Run in every page before its own scripts: the document element gets
+// data-feed="live" once an event feed of the page has had its first "link"
+// event, which the gateway sends a feed right after taking it in, and loses
+// it when a feed fails. It changes nothing else.
+function markLiveFeed() {
+  const Native = window.EventSource;
+  window.EventSource = class extends Native {
+    constructor(...args) {
+      super(...args);
+      const root = document.documentElement;
+      this.addEventListener('link', () => (root.dataset.feed = 'live'));
+      this.addEventListener('error', () => delete root.dataset.feed);
+    }
+  };
+}
+
+// Waits until the page's event feed is live: whatever happens after this,
+// the page is told. (The page draws from the status it reads before it opens
+// the feed, so a drawn page may not be listening yet.)
+export async function feedLive(page) {
+  await page.waitForSelector('html[data-feed="live"]', { state: 'attached', timeout: WaitMs });
+}
+
 export class Rig {
   gateways = []; // child processes
   sim = null;
@@ -96,12 +119,14 @@ export class Rig {
     return out.match(/http on (\S+)/)[1];
   }
 
-  // A page of the loopback gateway (or `url`), its script errors in page.errors.
+  // A page of the loopback gateway (or `url`), its script errors in page.errors;
+  // feedLive(page) says when its event feed is live.
   async openPage(viewport = { width: 1024, height: 1366 }, url = this.url, context) {
     const page = await (context ?? this.browser).newPage({ viewport, acceptDownloads: true });
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
     page.on('console', (m) => m.type() === 'error' && !m.text().includes('404') && errors.push(m.text()));
+    await page.addInitScript(markLiveFeed);
     await page.goto(url);
     page.errors = errors;
     return page;
