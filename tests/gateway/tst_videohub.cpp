@@ -430,8 +430,10 @@ void TestVideohub::deviceAwayAndBack()
     QVERIFY(connectClient(client));
     m_sim.pause();
     int from = client.count();
+    // Offline takes three missed heartbeats (3 s) at the least: time to spare
+    // on a loaded machine.
     QVERIFY(client.waitForLines(QStringLiteral("VIDEOHUB DEVICE:"), {"Device present: false"},
-                                from) >= 0);
+                                from, 3 * WaitMs) >= 0);
     // Meanwhile routes are refused; a new client sees no stale picture.
     from = client.count();
     client.send("VIDEO OUTPUT ROUTING:\n0 1\n\n");

@@ -3,6 +3,7 @@
 #include "support/pty.h"
 
 #include <QComboBox>
+#include <QDebug>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -528,7 +529,10 @@ void TestSetWidget::hangUpClosesPort()
     QList<int> seen;
     for (const QList<QVariant> &e : errors)
         seen << int(e.at(0).value<QSerialPort::SerialPortError>());
-    QVERIFY2(seen.contains(expectedError), qPrintable(QTest::toString(seen)));
+    // QTest::toString hands over a string to free; QDebug writes one that is kept.
+    QString seenText;
+    QDebug(&seenText) << seen;
+    QVERIFY2(seen.contains(expectedError), qPrintable(seenText));
 
     // The next click tries to open again (and fails: the line is gone, so
     // the interface does not change).
