@@ -20,7 +20,7 @@ case "$LV_QT_MAJOR" in
 esac
 
 LV_PACKAGES=(
-  g++ make cmake pkg-config
+  g++ make cmake ninja-build pkg-config
   libbenchmark-dev libsystemd-dev
   fonts-wqy-zenhei xvfb xauth
   desktop-file-utils appstream man-db
@@ -68,14 +68,14 @@ lv_build() {
   local extra=()
   read -r -a extra <<<"${LV_CMAKE_ARGS:-}"
   if [ ! -f "$LV_BUILD/CMakeCache.txt" ]; then
-    cmake -S "$LV_ROOT" -B "$LV_BUILD" -DCMAKE_BUILD_TYPE="$type" \
+    cmake -S "$LV_ROOT" -B "$LV_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
       -DLV_QT_MAJOR="$LV_QT_MAJOR" "${extra[@]}" >/dev/null
   fi
   local targets=()
   if [ "$#" -gt 0 ]; then
     targets=(--target "$@")
   fi
-  cmake --build "$LV_BUILD" "${targets[@]}" --parallel "$(nproc)" -- --no-print-directory
+  cmake --build "$LV_BUILD" "${targets[@]}" --parallel "$(nproc)"
 }
 
 lv_install_packages

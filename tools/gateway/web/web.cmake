@@ -13,6 +13,7 @@ add_executable(lvlayoutsjson ${LV_WEB_SRC}/layoutsjson.cpp
   ${PROJECT_SOURCE_DIR}/widgets/styles.h ${PROJECT_SOURCE_DIR}/widgets/styles.cpp)
 target_include_directories(lvlayoutsjson PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(lvlayoutsjson PRIVATE Qt::Widgets)
+set_target_properties(lvlayoutsjson PROPERTIES AUTOUIC ON)
 
 add_custom_command(
   OUTPUT ${LV_WEB_OUT}/layouts.json
