@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
-# Builds the Debian package (CPack) in build-pkg/ and inspects it: file list,
-# dependencies, lintian, and a look into an unpacked root (programs, menu
-# entry, manual page, completion). Prints the package's path last.
+# Builds the Debian package (CPack) from the project's build tree and inspects
+# it: file list, dependencies, lintian, and a look into an unpacked root
+# (programs, menu entry, manual page, completion). Prints the package's path
+# last.
 #
-#   scripts/package.sh            Qt 5 (the default)
-#   LV_QT_MAJOR=6 scripts/package.sh
+#   scripts/package.sh            from build/ (Qt 5, the default)
+#   LV_QT_MAJOR=6 scripts/package.sh   from build-qt6/
+#
+# The package holds the same objects the tests ran against: the tree is the
+# one ./test.sh builds (RelWithDebInfo: -O2, with debug information), and
+# CPack installs it into a staging root and strips the programs. The tree is
+# configured and its programs built here only when ./test.sh has not done so.
+# LV_BUILD names another tree; a sanitized or debug tree is refused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root_dir=$(pwd)
-qt=${LV_QT_MAJOR:-5}
-build="$root_dir/build-pkg"
-[ "$qt" = 6 ] && build="$root_dir/build-pkg-qt6"
+export LV_QT_MAJOR=${LV_QT_MAJOR:-5}
+qt=$LV_QT_MAJOR
 
-# What building and inspecting a package needs beyond the normal set-up.
-export LV_QT_MAJOR=$qt LV_BUILD="$build"
-source scripts/setup.sh --no-build
+# What building and inspecting a package needs beyond the normal set-up; the
+# programs and the files the package installs (manual pages, changelog).
+source scripts/setup.sh --targets lv4420-panel lv4420-sim lv4420ctl lv4420-gateway lvpackagedocs
+build=$LV_BUILD
 extra=(dpkg-dev lintian desktop-file-utils appstream man-db)
 missing=()
 for p in "${extra[@]}"; do
@@ -25,9 +32,18 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLV_BUILD_TESTS=OFF -DLV_QT_MAJOR="$qt" \
-  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-cmake --build "$build" --parallel "$(nproc)" -- --no-print-directory >/dev/null
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+case $(cache CMAKE_BUILD_TYPE) in
+  RelWithDebInfo | Release) ;;
+  *) echo "$build is a $(cache CMAKE_BUILD_TYPE) build; a package is made from an optimised one" >&2
+     exit 1 ;;
+esac
+if grep -q sanitize <<<"$(cache CMAKE_CXX_FLAGS)"; then
+  echo "$build is built with sanitizers; a package is not made from it" >&2
+  exit 1
+fi
+[ "$(cache LV_QT_MAJOR)" = "$qt" ] || { echo "$build is a Qt $(cache LV_QT_MAJOR) build, not Qt $qt" >&2; exit 1; }
+
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/*.deb)
