@@ -81,12 +81,19 @@ for run in INT-to-group:xvfb TERM:xvfb HUP:xvfb INT-to-group:offscreen; do
     if ! wait_for '! kill -0 "$sid" 2>/dev/null' 150; then
       echo "FAIL ($run): run.sh did not end"
       failures=$((failures + 1))
-    elif ! wait_for '! pgrep -s "$sid" >/dev/null' 50; then
-      echo "FAIL ($run): processes left behind:"
-      ps -o pid,pgid,sid,args -s "$sid" || true
-      failures=$((failures + 1))
     else
-      echo "ok ($run): run.sh and everything it started ended"
+      # What run.sh stopped may still be ending (a sanitized build checks for
+      # leaks on its way out, slowly on a loaded machine): only what is still
+      # there after 20 s is left behind. A slow end is named in the log.
+      ending=$(ps -o pid,pgid,sid,args -s "$sid" 2>/dev/null | tail -n +2 || true)
+      if ! wait_for '! pgrep -s "$sid" >/dev/null' 200; then
+        echo "FAIL ($run): processes left behind:"
+        ps -o pid,pgid,sid,args -s "$sid" || true
+        failures=$((failures + 1))
+      else
+        echo "ok ($run): run.sh and everything it started ended"
+        [ -z "$ending" ] || printf 'note (%s): still ending as run.sh ended:\n%s\n' "$run" "$ending"
+      fi
     fi
   fi
   # Whatever this test started and is still there goes now.
