@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestConfigFile : public QObject
 {
     Q_OBJECT
@@ -15,6 +17,8 @@ private slots:
     void reads();
     void refuses_data();
     void refuses();
+    void refusesWhatIsNotASmallFile_data();
+    void refusesWhatIsNotASmallFile();
 
 private:
     QString write(const QByteArray &bytes);
@@ -109,6 +113,37 @@ void TestConfigFile::refuses()
         QVERIFY2(e.message.contains(message), qPrintable(e.message));
         QVERIFY2(e.message.contains(path) || message == QStringLiteral("not UTF-8"),
                  qPrintable(e.message));
+    }
+}
+
+void TestConfigFile::refusesWhatIsNotASmallFile_data()
+{
+    // Each refused at once: none is read from (a pipe without a writer would
+    // hold the start, /dev/zero would never end).
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+    const QString fifo = m_dir.filePath(QStringLiteral("pipe"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QTest::newRow("a pipe") << fifo << QStringLiteral("is not a regular file");
+    QTest::newRow("a directory") << m_dir.path() << QStringLiteral("is not a regular file");
+    QTest::newRow("a device") << QStringLiteral("/dev/zero")
+                              << QStringLiteral("is not a regular file");
+    QTest::newRow("64 KiB and one byte") << write(QByteArray("# ") + QByteArray(64 * 1024 - 1, 'x'))
+                                         << QStringLiteral("is larger than 65536 bytes");
+    QTest::newRow("missing") << m_dir.filePath(QStringLiteral("none.conf"))
+                             << QStringLiteral("cannot read");
+}
+
+void TestConfigFile::refusesWhatIsNotASmallFile()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    try {
+        readConfigFile(path, options());
+        QFAIL("the path was taken");
+    } catch (const ArgumentError &e) {
+        QVERIFY2(e.message.startsWith(QStringLiteral("--config: ")), qPrintable(e.message));
+        QVERIFY2(e.message.contains(message), qPrintable(e.message));
     }
 }
 

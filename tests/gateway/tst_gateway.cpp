@@ -23,6 +23,7 @@
 #include <QtTest>
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -1143,6 +1144,15 @@ void TestGateway::refusedStarts_data()
     QTest::newRow("a settings file that is missing")
         << QStringList{QStringLiteral("--config"), m_dir.filePath(QStringLiteral("none.conf"))}
         << QStringLiteral("--config: cannot read");
+    // Neither waits on a pipe nor reads a device without end.
+    QTest::newRow("a device as settings file")
+        << words("--config /dev/zero")
+        << QStringLiteral("--config: '/dev/zero' is not a regular file");
+    const QString pipe = m_dir.filePath(QStringLiteral("token-pipe"));
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    QTest::newRow("a pipe as token file")
+        << device + QStringList{QStringLiteral("--token-file"), pipe}
+        << QStringLiteral("--token-file: '%1' is not a regular file").arg(pipe);
 }
 
 void TestGateway::settingsFileAndMetrics()

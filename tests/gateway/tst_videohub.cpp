@@ -392,6 +392,7 @@ void TestVideohub::answers_data()
     QTest::newRow("no space") << QByteArray("VIDEO OUTPUT ROUTING:\n0\n\n") << nak;
     QTest::newRow("lock letter") << QByteArray("VIDEO OUTPUT LOCKS:\n0 L\n\n") << nak;
     QTest::newRow("control character in a label") << QByteArray("INPUT LABELS:\n0 A\tB\n\n") << nak;
+    QTest::newRow("a label that is not UTF-8") << QByteArray("INPUT LABELS:\n0 CAM\xff\n\n") << nak;
     QByteArray many("VIDEO OUTPUT ROUTING:\n");
     for (int i = 0; i < 65; ++i)
         many += "0 1\n";
@@ -432,8 +433,8 @@ void TestVideohub::deviceAwayAndBack()
     int from = client.count();
     // Offline takes three missed heartbeats (3 s) at the least: time to spare
     // on a loaded machine.
-    QVERIFY(client.waitForLines(QStringLiteral("VIDEOHUB DEVICE:"), {"Device present: false"},
-                                from, 3 * WaitMs) >= 0);
+    QVERIFY(client.waitForLines(QStringLiteral("VIDEOHUB DEVICE:"), {"Device present: false"}, from,
+                                3 * WaitMs) >= 0);
     // Meanwhile routes are refused; a new client sees no stale picture.
     from = client.count();
     client.send("VIDEO OUTPUT ROUTING:\n0 1\n\n");

@@ -205,8 +205,16 @@ void TestGatewayPage::loginCookie()
                  .status,
              401);
 
-    // Logout ends the session.
-    const gw::HttpReply out = gw::http(port, "POST", "/api/v1/logout", {}, {{"Cookie", cookie}});
+    // A form cannot log out (a page on another port of this host would send
+    // the cookie with it); logout with the API's type ends the session.
+    const QByteArray form = "application/x-www-form-urlencoded";
+    QCOMPARE(gw::http(port, "POST", "/api/v1/logout", "x=1",
+                      {{"Cookie", cookie}, {"Content-Type", form}})
+                 .status,
+             415);
+    QCOMPARE(gw::http(port, "GET", "/api/v1/status", {}, {{"Cookie", cookie}}).status, 200);
+    const gw::HttpReply out =
+        gw::http(port, "POST", "/api/v1/logout", "{}", {{"Cookie", cookie}, json.first()});
     QCOMPARE(out.status, 200);
     QVERIFY(out.header("Set-Cookie").contains("Max-Age=0"));
     QCOMPARE(gw::http(port, "GET", "/api/v1/status", {}, {{"Cookie", cookie}}).status, 401);

@@ -3,7 +3,8 @@
 #include "device/commands.h"
 #include "device/text.h"
 
-#include <QFile>
+#include "tools/gateway/smallfile.h"
+
 #include <QSet>
 
 namespace
@@ -20,15 +21,11 @@ constexpr qint64 MaxFileBytes = 64 * 1024;
 
 QStringList readConfigFile(const QString &path, const QList<QCommandLineOption> &options)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ArgumentError{QStringLiteral("--config: cannot read '%1': %2")
-                                .arg(escapedText(path), file.errorString())};
-    if (file.size() > MaxFileBytes)
-        throw ArgumentError{QStringLiteral("--config: '%1' is larger than %2 bytes")
-                                .arg(escapedText(path))
-                                .arg(MaxFileBytes)};
-    const QByteArray bytes = file.readAll();
+    QString error;
+    const std::optional<QByteArray> read = readSmallFile(path, MaxFileBytes, &error);
+    if (!read)
+        throw ArgumentError{QStringLiteral("--config: %1").arg(error)};
+    const QByteArray &bytes = *read;
     const QString text = QString::fromUtf8(bytes);
     if (text.toUtf8() != bytes)
         throw ArgumentError{

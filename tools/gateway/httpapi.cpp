@@ -211,7 +211,15 @@ void HttpApi::login(const std::shared_ptr<HttpExchange> &exchange)
 
 void HttpApi::logout(const std::shared_ptr<HttpExchange> &exchange)
 {
-    m_sessions.close(exchange->request().header("Cookie"));
+    // JSON only, as for login: a page of another port of this host is of the
+    // same site, so its form would carry the cookie; it cannot send JSON.
+    const HttpRequest &req = exchange->request();
+    if (!isJson(req.header("Content-Type"))) {
+        exchange->respond(
+            wrongType(req.header("Content-Type"), QStringLiteral("application/json")));
+        return;
+    }
+    m_sessions.close(req.header("Cookie"));
     exchange->respond(json(200, QJsonObject{{QStringLiteral("ok"), true}},
                            {{"Set-Cookie", LoginSessions::clearingCookie()}}));
 }

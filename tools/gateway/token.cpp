@@ -3,27 +3,29 @@
 #include "device/text.h"
 #include "link/ipv4.h"
 
+#include "tools/gateway/smallfile.h"
+
 #include <QCryptographicHash>
-#include <QFile>
 
 namespace
 {
 
-// At most this much of the file is read: a token is one short line.
-constexpr qint64 MaxTokenFileRead = 4096;
+// A token is one short line; a file larger than this is not a token file.
+constexpr qint64 MaxTokenFileBytes = 64 * 1024;
 
 } // namespace
 
 QByteArray readToken(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read '%1': %2 (allowed: a readable file holding the "
-                                "token on its first line)")
-                     .arg(escapedText(path), file.errorString());
+    QString fault;
+    const std::optional<QByteArray> read = readSmallFile(path, MaxTokenFileBytes, &fault);
+    if (!read) {
+        *error = QStringLiteral("%1 (allowed: a readable file holding the token on its first "
+                                "line)")
+                     .arg(fault);
         return {};
     }
-    QByteArray line = file.read(MaxTokenFileRead);
+    QByteArray line = *read;
     const int end = int(line.indexOf('\n'));
     if (end >= 0)
         line.truncate(end);

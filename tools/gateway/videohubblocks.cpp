@@ -90,8 +90,14 @@ void BlockReader::endLine(const Sink &sink)
         m_block.lines.clear();
         return;
     }
-    if (!m_block.tooLarge)
-        m_block.lines.append(QString::fromUtf8(line));
+    if (!m_block.tooLarge) {
+        // Read leniently, a broken sequence would become U+FFFD and be
+        // stored as if sent: such a line is marked, and its block refused.
+        const QString text = QString::fromUtf8(line);
+        if (text.toUtf8() != line)
+            m_block.notUtf8 = true;
+        m_block.lines.append(text);
+    }
 }
 
 Request readRequest(const Block &b)
@@ -105,7 +111,7 @@ Request readRequest(const Block &b)
     }
     if (!kind)
         return r; // Ignored
-    if (b.tooLarge) {
+    if (b.tooLarge || b.notUtf8) {
         r.kind = Request::Kind::Invalid;
         return r;
     }

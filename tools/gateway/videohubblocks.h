@@ -23,6 +23,7 @@ struct Block {
     QString header; // "VIDEO OUTPUT ROUTING:"
     QStringList lines;
     bool tooLarge = false; // a line or the block passed its limit; its lines are gone
+    bool notUtf8 = false;  // a line is not UTF-8 text: the block is refused (NAK)
 };
 
 // Cuts a stream into blocks; holds at most one line and one block.
