@@ -105,6 +105,12 @@ stop_panel() {
   kill -KILL -- "-$group" 2>/dev/null || true
 }
 
+# The simulator is told to stop before the panel is stopped (which may take
+# seconds), and waited for after.
+signal_sim() {
+  [ -z "$sim_pid" ] || kill -TERM "$sim_pid" 2>/dev/null || true
+}
+
 stop_sim() {
   local pid=$sim_pid
   sim_pid=""
@@ -116,6 +122,7 @@ stop_sim() {
 
 cleanup() {
   trap - INT TERM HUP
+  signal_sim
   stop_panel
   stop_sim
 }
