@@ -68,7 +68,9 @@ for run in INT-to-group:xvfb TERM:xvfb HUP:xvfb INT-to-group:offscreen; do
       echo "FAIL ($run): no controller command line for port $sim_port"
       cat "$log"
       failures=$((failures + 1))
-    elif ! bash -c "$ctl_line" >"$work/status" 2>&1 || ! grep -q '"name": "QUAD SPLIT"' "$work/status"; then
+    # A simulator still starting on a loaded machine answers a moment later:
+    # the line is tried a few times (each waits 2 s for its answer).
+    elif ! wait_for 'bash -c "$ctl_line" >"$work/status" 2>&1 && grep -q "\"name\": \"QUAD SPLIT\"" "$work/status"' 5; then
       echo "FAIL ($run): the printed command did not read the simulator: $ctl_line"
       cat "$work/status"
       failures=$((failures + 1))
